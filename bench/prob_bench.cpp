@@ -1,0 +1,69 @@
+// Speed of the distribution functions and of whole test runs. Run:
+//   build/bench/prob_bench
+#include "engine/prob.h"
+#include "engine/testprocedure.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace meandiff;
+
+void BM_NormalProb(benchmark::State& state, long double x) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(NormalProb(x));
+}
+BENCHMARK_CAPTURE(BM_NormalProb, x1_96, 1.96L);
+BENCHMARK_CAPTURE(BM_NormalProb, x10, 10.0L);
+
+void BM_TProb(benchmark::State& state) {
+    const auto df = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TProb(df, 1.5L));
+    state.SetItemsProcessed(state.iterations() * (df / 2)); // terms of the sum
+}
+BENCHMARK(BM_TProb)->Arg(10)->Arg(11)->Arg(1000)->Arg(1000000);
+
+void BM_FProb(benchmark::State& state) {
+    const auto df1 = static_cast<std::int32_t>(state.range(0));
+    const auto df2 = static_cast<std::int32_t>(state.range(1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FProb(df1, df2, 1.3L));
+}
+BENCHMARK(BM_FProb)->Args({7, 8})->Args({8, 5})->Args({3, 5})->Args({999, 1001})->Args({1000, 1000})
+    ->Args({999999, 1000001});
+
+// The floor for one term of the TProb sum: the same three dependent extended operations,
+// (k - 1) * term * a / k, with nothing else in the loop.
+void BM_BareTermLoop(benchmark::State& state) {
+    const long n = state.range(0);
+    for (auto _ : state) {
+        long double term = 0.9L;
+        const long double a = 0.999999L;
+        long double k = 2;
+        for (long i = 0; i < n; ++i) {
+            term = (k - 1) * term * a / k;
+            k += 2;
+        }
+        benchmark::DoNotOptimize(term);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_BareTermLoop)->Arg(500000);
+
+void BM_RunTest(benchmark::State& state, TestRecord inputs, TestChoices choices) {
+    for (auto _ : state) {
+        TestRecord r = inputs;
+        benchmark::DoNotOptimize(RunTest(r, choices));
+    }
+}
+TestRecord sample(std::int32_t n1, double m1, double s1, std::int32_t n2, double m2, double s2) {
+    TestRecord r;
+    r.Count1 = n1, r.Mean1 = m1, r.Sd1 = s1, r.Count2 = n2, r.Mean2 = m2, r.Sd2 = s2;
+    return r;
+}
+BENCHMARK_CAPTURE(BM_RunTest, z, sample(25, 52, 10, 25, 47, 10), TestChoices{"0.05", true, true});
+BENCHMARK_CAPTURE(BM_RunTest, pooled, sample(9, 48, 6, 11, 41, 5), TestChoices{"0.05", true, false});
+BENCHMARK_CAPTURE(BM_RunTest, welch, sample(10, 10, 1, 10, 12, 4), TestChoices{"0.05", true, false});
+
+} // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/testrecord.h"
+
+#include <string>
+
+namespace meandiff {
+
+// What the user chose in the window, read afresh for every run.
+struct TestChoices {
+    std::string levelText; // the chosen significance level as its item text, "0.05" or "0.01"
+    bool twoSided = true;
+    bool sdKnown = false;  // population SDs known: z test instead of the F and t tests
+};
+
+inline constexpr const char* GuardMessage = "標本数が少なすぎます。";
+inline constexpr const char* VarianceVerdictPrefix = "等分散の仮定は";
+
+enum class RunOutcome { Completed, GuardRefused };
+
+// One run of the two-sample test on the inputs held in the record. Returns GuardRefused, having
+// written nothing, when a size is below 1 (the caller shows GuardMessage). Otherwise writes the
+// outcome of the z test, or of the F-test followed by the pooled or Welch t test.
+//
+// Every stored value is the extended result of its whole formula rounded to double once; later
+// steps read the stored double. Raises EConvertError for a level text that is not a number,
+// EMathError at the first division by zero, invalid operation or value too large for a double,
+// and EIntOverflow when the degrees of freedom leave the 32-bit range. A raised run leaves the
+// fields of its completed steps stored and nothing else.
+RunOutcome RunTest(TestRecord& record, const TestChoices& choices);
+
+} // namespace meandiff
