@@ -1,0 +1,56 @@
+#include "window/application.h"
+
+#include "engine/numtext.h"
+#include "window/messagedlg.h"
+
+#include <QEvent>
+#include <QLocale>
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    readDecimalSeparatorFromLocale();
+}
+
+Application* Application::instance() { return static_cast<Application*>(QCoreApplication::instance()); }
+
+// Not the display name: Qt would append that to the caption of every other window.
+void Application::setTitle(const QString& title) { title_ = title; }
+
+QString Application::ExeName() const { return applicationFilePath(); }
+
+QString withFinalPeriod(const QString& message) {
+    if (!message.isEmpty() && message.back() > QChar(u'.'))
+        return message + u'.';
+    return message;
+}
+
+void Application::HandleException(const std::exception& error) {
+    ShowOkBox(QMessageBox::Critical, title_, withFinalPeriod(QString::fromUtf8(error.what())));
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    try {
+        if (earlyFilter_ && earlyFilter_(receiver, event))
+            return true;
+    } catch (const std::exception& e) {
+        HandleException(e);
+        return true;
+    }
+    return QApplication::notify(receiver, event);
+}
+
+bool Application::event(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange)
+        readDecimalSeparatorFromLocale();
+    return QApplication::event(event);
+}
+
+void readDecimalSeparatorFromLocale() {
+    const QString point = QLocale::system().decimalPoint();
+    if (point.isEmpty()) {
+        meandiff::SetDecimalSeparator(".");
+        return;
+    }
+    // One character, which may be a surrogate pair.
+    const int length = point.front().isHighSurrogate() && point.size() > 1 ? 2 : 1;
+    meandiff::SetDecimalSeparator(point.left(length).toStdString());
+}

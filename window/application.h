@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+class QObject;
+class QEvent;
+
+// The application object: title, executable name, help file, and the two services every window
+// relies on: the general error display and a first look at each event before Qt dispatches it.
+class Application : public QApplication {
+public:
+    Application(int& argc, char** argv);
+
+    static Application* instance();
+
+    QString Title() const { return title_; }
+    void setTitle(const QString& title);
+    QString ExeName() const;
+    QString HelpFile() const { return helpFile_; }
+    void setHelpFile(const QString& file) { helpFile_ = file; }
+
+    // The general error display: a modal box captioned with the title, the error icon and the
+    // message, with "." appended when its last character sorts after ".". The program goes on.
+    void HandleException(const std::exception& error);
+
+    // Sees every event before Qt's own dispatch (before a mouse press moves the focus);
+    // returning true consumes the event. One window uses it: the main form.
+    using EarlyFilter = std::function<bool(QObject* receiver, QEvent* event)>;
+    void setEarlyFilter(EarlyFilter filter) { earlyFilter_ = std::move(filter); }
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    QString title_;
+    QString helpFile_;
+    EarlyFilter earlyFilter_;
+};
+
+// Runs a handler and hands any error that leaves it to the general error display, so that no
+// exception ever crosses Qt's event loop.
+template <typename Handler> void guarded(Handler&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        Application::instance()->HandleException(e);
+    }
+}
+
+// The message with "." appended when its last character sorts after ".".
+QString withFinalPeriod(const QString& message);
+
+// Reads the decimal separator from the user's locale: its first character, or ".".
+void readDecimalSeparatorFromLocale();

@@ -1,0 +1,189 @@
+// The six input fields: their checks, when those checks run, and the known-SD switch.
+#include "window/mainform.h"
+
+#include "engine/fparith.h"
+#include "engine/numtext.h"
+#include "window/application.h"
+#include "window/messagedlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+
+namespace {
+
+QString fromStd(const std::string& s) { return QString::fromStdString(s); }
+
+// The widget a mouse press on w gives the focus to, found the way Qt finds it: w or the nearest
+// enabled ancestor within its window that takes the focus by click.
+QWidget* clickFocusTarget(QWidget* w) {
+    for (; w; w = w->parentWidget()) {
+        QWidget* target = w->focusProxy() ? w->focusProxy() : w;
+        if (target->isEnabled() && (target->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus)
+            return target;
+        if (w->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+// A result edit switched off takes the window's colour, as if its own colour followed its parent's;
+// switched on it has the ordinary white of an edit again.
+void setResultEdit(QLineEdit* edit, bool enabled) {
+    edit->setEnabled(enabled);
+    QPalette palette = edit->palette();
+    const QColor colour = enabled ? QApplication::palette().color(QPalette::Base)
+                                  : QApplication::palette().color(QPalette::Window);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Base, colour);
+    edit->setPalette(palette);
+}
+
+} // namespace
+
+// A refused entry is answered with its message, and the field gets back its previous value in the
+// normal form. An accepted one stays on screen exactly as typed. Each returns whether it accepted.
+bool TForm1::checkIntField(QLineEdit* edit, std::int32_t& field) {
+    try {
+        field = meandiff::StrToInt(edit->text().toStdString());
+        return true;
+    } catch (const meandiff::EConvertError& e) {
+        refuseEntry(edit, e, meandiff::IntToStr(field));
+        return false;
+    }
+}
+
+// A number that reads but lies beyond the double range (1e400) is refused too, with the overflow
+// message, so that the field and the record never disagree.
+bool TForm1::checkFloatField(QLineEdit* edit, double& field) {
+    try {
+        field = meandiff::fp::toDouble(meandiff::StrToFloat(edit->text().toStdString()));
+        return true;
+    } catch (const meandiff::EConvertError& e) {
+        refuseEntry(edit, e, meandiff::FloatToStr(field));
+    } catch (const meandiff::EMathError& e) {
+        refuseEntry(edit, e, meandiff::FloatToStr(field));
+    }
+    return false;
+}
+
+void TForm1::refuseEntry(QLineEdit* edit, const std::exception& error, const std::string& previous) {
+    MessageDlg(QString::fromUtf8(error.what()), TMsgDlgType::mtError);
+    edit->setText(fromStd(previous));
+}
+
+void TForm1::NSamples1Exit() { fieldRefused_ = !checkIntField(NSamples1, Record.Count1); }
+void TForm1::NSamples2Exit() { fieldRefused_ = !checkIntField(NSamples2, Record.Count2); }
+void TForm1::Mean1EditExit() { fieldRefused_ = !checkFloatField(Mean1Edit, Record.Mean1); }
+void TForm1::Mean2EditExit() { fieldRefused_ = !checkFloatField(Mean2Edit, Record.Mean2); }
+void TForm1::Sd1EditExit() { fieldRefused_ = !checkFloatField(Sd1Edit, Record.Sd1); }
+void TForm1::Sd2EditExit() { fieldRefused_ = !checkFloatField(Sd2Edit, Record.Sd2); }
+
+QLineEdit* TForm1::focusedField() const {
+    QWidget* f = QApplication::focusWidget();
+    for (QLineEdit* field : {NSamples1, NSamples2, Mean1Edit, Mean2Edit, Sd1Edit, Sd2Edit})
+        if (f == field)
+            return field;
+    return nullptr;
+}
+
+// Runs the check of the field being left; returns whether it accepted the entry.
+bool TForm1::leaveField(QLineEdit* field) {
+    fieldRefused_ = false;
+    guarded([&] {
+        if (field == NSamples1)
+            NSamples1Exit();
+        else if (field == NSamples2)
+            NSamples2Exit();
+        else if (field == Mean1Edit)
+            Mean1EditExit();
+        else if (field == Mean2Edit)
+            Mean2EditExit();
+        else if (field == Sd1Edit)
+            Sd1EditExit();
+        else if (field == Sd2Edit)
+            Sd2EditExit();
+    });
+    return !fieldRefused_;
+}
+
+// The window's first look at each event. A field is checked only when the user moves the focus
+// out of it inside this window, by Tab, Shift+Tab or a click on a control that takes the focus;
+// switching applications, closing, menus and access keys move no focus and check nothing. A click
+// whose check refuses still moves the focus but does nothing else: its press and release go no
+// further. The buttons' access keys run their commands here, without moving the focus, ahead of
+// the menu bar (Alt+H is the Help button, not the Help menu).
+bool TForm1::beforeDispatch(QObject* receiver, QEvent* event) {
+    if (!receiver->isWidgetType() || static_cast<QWidget*>(receiver)->window() != this)
+        return false;
+    auto* widget = static_cast<QWidget*>(receiver);
+
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        swallowRelease_ = false;
+        QLineEdit* field = focusedField();
+        QWidget* target = clickFocusTarget(widget);
+        if (!field || !target || target == field || leaveField(field))
+            return false;
+        target->setFocus(Qt::MouseFocusReason);
+        swallowRelease_ = true;
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (!swallowRelease_)
+            return false;
+        swallowRelease_ = false;
+        return true;
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::AltModifier &&
+            (key->key() == Qt::Key_R || key->key() == Qt::Key_H || key->key() == Qt::Key_C || key->key() == Qt::Key_X)) {
+            // Claiming the override keeps Qt's own shortcuts (the mnemonics, the menu bar) out of it.
+            key->accept();
+            if (event->type() == QEvent::KeyPress)
+                runAccessKey(key->key());
+            return true;
+        }
+        const bool tab = (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+                         (key->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier;
+        if (event->type() == QEvent::KeyPress && tab)
+            if (QLineEdit* field = focusedField())
+                leaveField(field); // the Tab moves the focus on whatever the check decides
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+void TForm1::runAccessKey(int key) {
+    guarded([&] {
+        switch (key) {
+        case Qt::Key_R:
+            Calculate();
+            break;
+        case Qt::Key_H:
+            ShowHelp();
+            break;
+        case Qt::Key_C:
+            CopyToClip();
+            break;
+        case Qt::Key_X:
+            FormExit();
+            break;
+        }
+    });
+}
+
+void TForm1::IsSdKnownClick() {
+    const bool known = IsSdKnown->isChecked();
+    setResultEdit(FValueEdit, !known);
+    setResultEdit(ProbFEdit, !known);
+    Label9->setText(known ? QStringLiteral("ｚ値") : QStringLiteral("ｔ値"));
+    setResultEdit(DegFreeEdit, !known);
+}

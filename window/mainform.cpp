@@ -1,0 +1,277 @@
+#include "window/mainform.h"
+
+#include "engine/resulttexts.h"
+#include "engine/testprocedure.h"
+#include "window/application.h"
+#include "window/messagedlg.h"
+#include "window/radiogroup.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+
+namespace {
+
+constexpr int ClientWidth = 432;
+constexpr int ClientHeight = 404;
+
+// The window's monospaced Gothic and the proportional one of the two headings, with the
+// Japanese Gothic fonts a Linux desktop has in their place.
+QFont gothic(bool proportional) {
+    QFont font;
+    font.setFamilies(proportional
+                         ? QStringList{"ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic", "IPAPゴシック", "IPAGothic"}
+                         : QStringList{"ＭＳ ゴシック", "MS Gothic", "IPAGothic", "IPAゴシック"});
+    font.setPixelSize(12);
+    return font;
+}
+
+QLabel* label(const QString& caption, int x, int y, QWidget* parent) {
+    auto* l = new QLabel(caption, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+}
+
+QLineEdit* edit(int x, int y, int w, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setGeometry(x, y, w, 20);
+    return e;
+}
+
+QLineEdit* inputEdit(int x, int y, QWidget* parent) {
+    QLineEdit* e = edit(x, y, 121, parent);
+    e->setText(QStringLiteral("0"));
+    // Keys go straight into the field as half-width characters.
+    e->setAttribute(Qt::WA_InputMethodEnabled, false);
+    return e;
+}
+
+QLineEdit* resultEdit(int y, const QString& hint, QWidget* parent) {
+    QLineEdit* e = edit(72, y, 129, parent);
+    e->setReadOnly(true);
+    e->setToolTip(hint);
+    return e;
+}
+
+QPushButton* button(const QString& caption, int x, int y, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setGeometry(x, y, 67, 25);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QString fromStd(const std::string& s) { return QString::fromStdString(s); }
+
+// Sums over huge degrees of freedom take seconds: the cursor says so rather than a window that
+// looks frozen.
+struct BusyCursor {
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QStringLiteral("平均値の差の検定"));
+    createControls();
+    createMenu();
+    setTabOrder();
+    connectCommands();
+    // Fixed size at the layout's own scale; on a HiDPI screen Qt scales the whole window.
+    setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+    Application::instance()->setEarlyFilter([this](QObject* r, QEvent* e) { return beforeDispatch(r, e); });
+    FormCreate();
+}
+
+TForm1::~TForm1() { Application::instance()->setEarlyFilter({}); }
+
+void TForm1::createControls() {
+    auto* client = new QWidget(this);
+    client->setFont(gothic(false));
+    setCentralWidget(client);
+
+    NullHypoLabel = label(QStringLiteral("帰無仮説：2つの標本の平均値は等しい。"), 32, 8, client);
+    QFont bold = NullHypoLabel->font();
+    bold.setBold(true);
+    NullHypoLabel->setFont(bold);
+    NullHypoLabel->adjustSize();
+    Sample1Label = label(QStringLiteral("標本１の統計量"), 80, 40, client);
+    Sample2Label = label(QStringLiteral("標本２の統計量"), 280, 40, client);
+    for (QLabel* heading : {Sample1Label, Sample2Label}) {
+        heading->setFont(gothic(true));
+        heading->adjustSize();
+    }
+
+    Label1 = label(QStringLiteral("標本数"), 24, 56, client);
+    NSamples1 = inputEdit(80, 56, client);
+    Label2 = label(QStringLiteral("標本数"), 224, 56, client);
+    NSamples2 = inputEdit(280, 56, client);
+    Label3 = label(QStringLiteral("平均値"), 24, 80, client);
+    Mean1Edit = inputEdit(80, 80, client);
+    Label4 = label(QStringLiteral("平均値"), 224, 80, client);
+    Mean2Edit = inputEdit(280, 80, client);
+    Label5 = label(QStringLiteral("標準偏差"), 24, 104, client);
+    Sd1Edit = inputEdit(80, 104, client);
+    Label6 = label(QStringLiteral("標準偏差"), 224, 104, client);
+    Sd2Edit = inputEdit(280, 104, client);
+
+    IsSdKnown = new QCheckBox(QStringLiteral("母集団の標準偏差は既知"), client);
+    IsSdKnown->setGeometry(128, 128, 161, 17);
+
+    SigLevel = new RadioGroup(QStringLiteral("有意水準"), {QStringLiteral("0.05"), QStringLiteral("0.01")}, client);
+    SigLevel->setGeometry(40, 160, 89, 57);
+    KindOfTest = new RadioGroup(QStringLiteral("検定の種類"), {QStringLiteral("両側検定"), QStringLiteral("片側検定")}, client);
+    KindOfTest->setGeometry(144, 160, 89, 57);
+
+    CalcBtn = button(QStringLiteral("計算(&R)"), 264, 160, client);
+    HelpBtn = button(QStringLiteral("ヘルプ(&H)"), 344, 168, client);
+    CopyBtn = button(QStringLiteral("コピー(&C)"), 264, 192, client);
+    ExitBtn = button(QStringLiteral("終了(&X)"), 344, 200, client);
+
+    ResultsLabel = label(QStringLiteral("計算結果"), 80, 240, client);
+    Label7 = label(QStringLiteral("F値"), 24, 256, client);
+    FValueEdit = resultEdit(256, QStringLiteral("2標本の分散の比"), client);
+    Label8 = label(QStringLiteral("確率"), 24, 280, client);
+    ProbFEdit = resultEdit(280, QStringLiteral("Fが上の値よりも大きくなる確率"), client);
+    Label9 = label(QStringLiteral("ｔ値"), 24, 312, client);
+    TValueEdit = resultEdit(312, QStringLiteral("確率変数の値"), client);
+    Label10 = label(QStringLiteral("自由度"), 24, 336, client);
+    DegFreeEdit = resultEdit(336, QStringLiteral("ｔはこの自由度のｔ分布に従う"), client);
+    Label11 = label(QStringLiteral("p値"), 24, 360, client);
+    ProbTEdit = resultEdit(360, QStringLiteral("確率変数が上の値よりも大きくなる確率"), client);
+
+    ConclusionBox = new QGroupBox(QStringLiteral("結論"), client);
+    ConclusionBox->setGeometry(216, 248, 193, 137);
+    ConclusionBox->setFocusPolicy(Qt::NoFocus);
+    ConclusionLabel = new QLabel(QStringLiteral("計算されていません。"), ConclusionBox);
+    ConclusionLabel->setTextFormat(Qt::PlainText);
+    ConclusionLabel->setGeometry(16, 24, 161, 97);
+    ConclusionLabel->setWordWrap(true);
+    ConclusionLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    // The controls answer to their names, as the window description knows them.
+    const std::pair<QWidget*, const char*> names[] = {
+        {NullHypoLabel, "NullHypoLabel"}, {Sample1Label, "Sample1Label"}, {Sample2Label, "Sample2Label"},
+        {Label1, "Label1"},               {NSamples1, "NSamples1"},       {Label2, "Label2"},
+        {NSamples2, "NSamples2"},         {Label3, "Label3"},             {Mean1Edit, "Mean1Edit"},
+        {Label4, "Label4"},               {Mean2Edit, "Mean2Edit"},       {Label5, "Label5"},
+        {Sd1Edit, "Sd1Edit"},             {Label6, "Label6"},             {Sd2Edit, "Sd2Edit"},
+        {IsSdKnown, "IsSdKnown"},         {SigLevel, "SigLevel"},         {KindOfTest, "KindOfTest"},
+        {CalcBtn, "CalcBtn"},             {HelpBtn, "HelpBtn"},           {CopyBtn, "CopyBtn"},
+        {ExitBtn, "ExitBtn"},             {ResultsLabel, "ResultsLabel"}, {Label7, "Label7"},
+        {FValueEdit, "FValueEdit"},       {Label8, "Label8"},             {ProbFEdit, "ProbFEdit"},
+        {Label9, "Label9"},               {TValueEdit, "TValueEdit"},     {Label10, "Label10"},
+        {DegFreeEdit, "DegFreeEdit"},     {Label11, "Label11"},           {ProbTEdit, "ProbTEdit"},
+        {ConclusionBox, "ConclusionBox"}, {ConclusionLabel, "ConclusionLabel"}};
+    for (const auto& [widget, name] : names)
+        widget->setObjectName(QString::fromLatin1(name));
+}
+
+void TForm1::createMenu() {
+    setObjectName(QStringLiteral("Form1"));
+    miFile = menuBar()->addMenu(QStringLiteral("&File"));
+    miFCalc = miFile->addAction(QStringLiteral("&Execute"));
+    miFCopyToClipboard = miFile->addAction(QStringLiteral("&Copy to clipboard"));
+    miFile->addSeparator();
+    miFExit = miFile->addAction(QStringLiteral("E&xit"));
+    miHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    miHContents = miHelp->addAction(QStringLiteral("&Help Contents"));
+    miHelp->addSeparator();
+    miHAbout = miHelp->addAction(QStringLiteral("&About..."));
+}
+
+void TForm1::setTabOrder() {
+    const QList<QWidget*> order{NSamples1,           Mean1Edit,  Sd1Edit,     NSamples2, Mean2Edit,
+                                Sd2Edit,             IsSdKnown,  SigLevel->button(0), SigLevel->button(1),
+                                KindOfTest->button(0), KindOfTest->button(1), CalcBtn, ExitBtn,
+                                TValueEdit,          DegFreeEdit, ProbTEdit,  ProbFEdit, FValueEdit,
+                                HelpBtn,             CopyBtn};
+    for (int i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i), order.at(i + 1));
+}
+
+void TForm1::connectCommands() {
+    // A button and its menu item run the same handler; none of them looks at its sender.
+    auto on = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
+        connect(sender, signal, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    };
+    on(CalcBtn, &QPushButton::clicked, &TForm1::Calculate);
+    on(miFCalc, &QAction::triggered, &TForm1::Calculate);
+    on(CopyBtn, &QPushButton::clicked, &TForm1::CopyToClip);
+    on(miFCopyToClipboard, &QAction::triggered, &TForm1::CopyToClip);
+    on(ExitBtn, &QPushButton::clicked, &TForm1::FormExit);
+    on(miFExit, &QAction::triggered, &TForm1::FormExit);
+    on(HelpBtn, &QPushButton::clicked, &TForm1::ShowHelp);
+    on(miHContents, &QAction::triggered, &TForm1::ShowHelp);
+    on(miHAbout, &QAction::triggered, &TForm1::miHAboutClick);
+    on(IsSdKnown, &QCheckBox::toggled, &TForm1::IsSdKnownClick);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous()) {
+        if (QScreen* s = screen())
+            move(s->availableGeometry().center() - rect().center());
+        NSamples1->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TForm1::FormCreate() {
+    Record.Count1 = 0;
+    Record.Count2 = 0;
+    Record.Mean1 = 0.0;
+    Record.Mean2 = 0.0;
+    Record.Sd1 = 0.0;
+    Record.Sd2 = 0.0;
+    Clip = QGuiApplication::clipboard();
+}
+
+void TForm1::FormExit() { close(); }
+
+void TForm1::Calculate() {
+    const meandiff::TestChoices choices{SigLevel->ItemText().toStdString(), KindOfTest->ItemIndex() == 0,
+                                        IsSdKnown->isChecked()};
+    const meandiff::RunOutcome outcome = [&] {
+        BusyCursor busy;
+        return meandiff::RunTest(Record, choices);
+    }();
+    if (outcome == meandiff::RunOutcome::GuardRefused) {
+        MessageDlg(QString::fromUtf8(meandiff::GuardMessage), TMsgDlgType::mtError);
+        return;
+    }
+    ShowResults();
+}
+
+void TForm1::ShowResults() {
+    const meandiff::ResultTexts texts = meandiff::MakeResultTexts(Record);
+    if (texts.FValueText)
+        FValueEdit->setText(fromStd(*texts.FValueText));
+    if (texts.ProbFText)
+        ProbFEdit->setText(fromStd(*texts.ProbFText));
+    TValueEdit->setText(fromStd(texts.TValueText));
+    if (texts.DegFreeText)
+        DegFreeEdit->setText(fromStd(*texts.DegFreeText));
+    ProbTEdit->setText(fromStd(texts.ProbTText));
+    ConclusionLabel->setText(fromStd(texts.ConclusionText));
+}
+
+// Built with the clipboard report.
+void TForm1::CopyToClip() {}
+
+// Built with help.
+void TForm1::ShowHelp() {}
+
+// Built with the About box.
+void TForm1::miHAboutClick() {}

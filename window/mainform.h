@@ -1,0 +1,116 @@
+#pragma once
+
+#include "engine/testrecord.h"
+
+#include <QMainWindow>
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+class QAction;
+class QCheckBox;
+class QClipboard;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class RadioGroup;
+
+// The main window: six input fields, the three choices, the commands, the results and the
+// conclusion. Handlers read the controls, call the engine and write the texts; the one test
+// record lives here for the whole run.
+class TForm1 : public QMainWindow {
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Controls, named as the window knows them.
+    QLabel* NullHypoLabel;
+    QLabel* Sample1Label;
+    QLabel* Sample2Label;
+    QLabel* Label1;
+    QLineEdit* NSamples1;
+    QLabel* Label2;
+    QLineEdit* NSamples2;
+    QLabel* Label3;
+    QLineEdit* Mean1Edit;
+    QLabel* Label4;
+    QLineEdit* Mean2Edit;
+    QLabel* Label5;
+    QLineEdit* Sd1Edit;
+    QLabel* Label6;
+    QLineEdit* Sd2Edit;
+    QCheckBox* IsSdKnown;
+    RadioGroup* SigLevel;
+    RadioGroup* KindOfTest;
+    QPushButton* CalcBtn;
+    QPushButton* HelpBtn;
+    QPushButton* CopyBtn;
+    QPushButton* ExitBtn;
+    QLabel* ResultsLabel;
+    QLabel* Label7;
+    QLineEdit* FValueEdit;
+    QLabel* Label8;
+    QLineEdit* ProbFEdit;
+    QLabel* Label9;
+    QLineEdit* TValueEdit;
+    QLabel* Label10;
+    QLineEdit* DegFreeEdit;
+    QLabel* Label11;
+    QLineEdit* ProbTEdit;
+    QGroupBox* ConclusionBox;
+    QLabel* ConclusionLabel;
+
+    QMenu* miFile;
+    QAction* miFCalc;
+    QAction* miFCopyToClipboard;
+    QAction* miFExit;
+    QMenu* miHelp;
+    QAction* miHContents;
+    QAction* miHAbout;
+
+    meandiff::TestRecord Record;
+    QClipboard* Clip = nullptr; // the application's clipboard; not ours to free
+
+    // Commands.
+    void FormCreate();
+    void FormExit();
+    void Calculate();
+    void ShowResults();
+    void CopyToClip();
+    void ShowHelp();
+    void miHAboutClick();
+
+    // Field checks and the known-SD switch.
+    void NSamples1Exit();
+    void NSamples2Exit();
+    void Mean1EditExit();
+    void Mean2EditExit();
+    void Sd1EditExit();
+    void Sd2EditExit();
+    void IsSdKnownClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void createControls();
+    void createMenu();
+    void setTabOrder();
+    void connectCommands();
+
+    // The six fields' checks, and the routing that runs them when the focus leaves a field by
+    // Tab, Shift+Tab or a click, before the click does anything else.
+    bool checkIntField(QLineEdit* edit, std::int32_t& field);
+    bool checkFloatField(QLineEdit* edit, double& field);
+    void refuseEntry(QLineEdit* edit, const std::exception& error, const std::string& previous);
+    bool leaveField(QLineEdit* field);
+    QLineEdit* focusedField() const;
+    bool beforeDispatch(QObject* receiver, QEvent* event);
+    void runAccessKey(int key);
+
+    bool fieldRefused_ = false;
+    bool swallowRelease_ = false;
+};
