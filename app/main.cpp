@@ -3,9 +3,11 @@
 
 int main(int argc, char** argv) {
     Application app(argc, argv);
+    app.setApplicationName(QStringLiteral("meandiff"));
+    app.setApplicationVersion(QStringLiteral(MEANDIFF_VERSION));
     app.setTitle(QStringLiteral("平均値の差の検定"));
     TForm1 form;
     form.show();
     form.activateWindow();
-    return app.exec();
+    return app.Run();
 }

@@ -1,6 +1,7 @@
 #include "window/application.h"
 
 #include "engine/numtext.h"
+#include "window/helpviewer.h"
 #include "window/messagedlg.h"
 
 #include <QEvent>
@@ -16,6 +17,15 @@ Application* Application::instance() { return static_cast<Application*>(QCoreApp
 void Application::setTitle(const QString& title) { title_ = title; }
 
 QString Application::ExeName() const { return applicationFilePath(); }
+
+void Application::HelpCommand(unsigned command, unsigned data) { WinHelp(helpFile_, command, data); }
+
+int Application::Run() {
+    const int result = exec();
+    if (!helpFile_.isEmpty())
+        HelpCommand(HELP_QUIT, 0);
+    return result;
+}
 
 QString withFinalPeriod(const QString& message) {
     if (!message.isEmpty() && message.back() > QChar(u'.'))

@@ -22,6 +22,12 @@ public:
     QString ExeName() const;
     QString HelpFile() const { return helpFile_; }
     void setHelpFile(const QString& file) { helpFile_ = file; }
+    // Hands a help command for the application's help file to the help viewer.
+    void HelpCommand(unsigned command, unsigned data);
+
+    // The event loop until the main window closes; then, if help was ever opened through the
+    // application's help file, tells the viewer it is no longer needed.
+    int Run();
 
     // The general error display: a modal box captioned with the title, the error icon and the
     // message, with "." appended when its last character sorts after ".". The program goes on.

@@ -4,6 +4,7 @@
 #include "engine/fparith.h"
 #include "engine/numtext.h"
 #include "window/application.h"
+#include "window/helpviewer.h"
 #include "window/messagedlg.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPalette>
 
 namespace {
@@ -117,6 +119,8 @@ bool TForm1::leaveField(QLineEdit* field) {
 // further. The buttons' access keys run their commands here, without moving the focus, ahead of
 // the menu bar (Alt+H is the Help button, not the Help menu).
 bool TForm1::beforeDispatch(QObject* receiver, QEvent* event) {
+    if (helpKey(receiver, event))
+        return true;
     if (!receiver->isWidgetType() || static_cast<QWidget*>(receiver)->window() != this)
         return false;
     auto* widget = static_cast<QWidget*>(receiver);
@@ -159,6 +163,18 @@ bool TForm1::beforeDispatch(QObject* receiver, QEvent* event) {
     default:
         return false;
     }
+}
+
+// F1 in this window asks for the window's help topic; while one of its menus is open, for context 0,
+// since no menu item has a topic of its own. Other windows (the About box) have no help.
+bool TForm1::helpKey(QObject* receiver, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1)
+        return false;
+    const bool inMenu = receiver == miFile || receiver == miHelp;
+    if (!inMenu && !(receiver->isWidgetType() && static_cast<QWidget*>(receiver)->window() == this))
+        return false;
+    guarded([&] { WinHelp(HelpFile, HELP_CONTEXT, inMenu ? 0 : HelpContext); });
+    return true;
 }
 
 void TForm1::runAccessKey(int key) {

@@ -2,14 +2,20 @@
 
 #include "engine/resulttexts.h"
 #include "engine/testprocedure.h"
+#include "window/aboutbox.h"
 #include "window/application.h"
+#include "window/clipboard.h"
+#include "window/clipboardreport.h"
+#include "window/filenames.h"
+#include "window/helpviewer.h"
 #include "window/messagedlg.h"
 #include "window/radiogroup.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -17,6 +23,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
+
+#include <memory>
 
 namespace {
 
@@ -85,6 +93,7 @@ struct BusyCursor {
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("平均値の差の検定"));
+    setWindowIcon(QIcon(QStringLiteral(":/meandiff.xpm")));
     createControls();
     createMenu();
     setTabOrder();
@@ -235,7 +244,7 @@ void TForm1::FormCreate() {
     Record.Mean2 = 0.0;
     Record.Sd1 = 0.0;
     Record.Sd2 = 0.0;
-    Clip = QGuiApplication::clipboard();
+    Clip = Clipboard();
 }
 
 void TForm1::FormExit() { close(); }
@@ -267,11 +276,24 @@ void TForm1::ShowResults() {
     ConclusionLabel->setText(fromStd(texts.ConclusionText));
 }
 
-// Built with the clipboard report.
-void TForm1::CopyToClip() {}
+void TForm1::CopyToClip() {
+    const ClipboardTexts texts{NSamples1->text(),   Mean1Edit->text(),  Sd1Edit->text(),
+                               NSamples2->text(),   Mean2Edit->text(),  Sd2Edit->text(),
+                               SigLevel->ItemText(), KindOfTest->ItemText(), FValueEdit->text(),
+                               ProbFEdit->text(),   Label9->text(),     TValueEdit->text(),
+                               ProbTEdit->text(),   DegFreeEdit->text(), ConclusionLabel->text()};
+    Clip->SetAsText(MakeClipboardReport(texts));
+    MessageDlg(QStringLiteral("クリップボードにコピーしました。"), TMsgDlgType::mtInformation);
+}
 
-// Built with help.
-void TForm1::ShowHelp() {}
+void TForm1::ShowHelp() {
+    Application* app = Application::instance();
+    app->setHelpFile(ChangeFileExt(app->ExeName(), QStringLiteral(".hlp")));
+    app->HelpCommand(HELP_CONTENTS, 0);
+}
 
-// Built with the About box.
-void TForm1::miHAboutClick() {}
+void TForm1::miHAboutClick() {
+    // A new box each time, freed as soon as it closes (also when showing it failed).
+    const auto box = std::make_unique<TAboutBox>(this);
+    box->exec();
+}

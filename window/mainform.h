@@ -10,13 +10,13 @@
 
 class QAction;
 class QCheckBox;
-class QClipboard;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class RadioGroup;
+class TClipboard;
 
 // The main window: six input fields, the three choices, the commands, the results and the
 // conclusion. Handlers read the controls, call the engine and write the texts; the one test
@@ -72,7 +72,11 @@ public:
     QAction* miHAbout;
 
     meandiff::TestRecord Record;
-    QClipboard* Clip = nullptr; // the application's clipboard; not ours to free
+    TClipboard* Clip = nullptr; // the application's clipboard; not ours to free
+
+    // The window's own help: F1 shows this topic of this file, found beside the executable.
+    const QString HelpFile = QStringLiteral("meandiff.hlp");
+    static constexpr unsigned HelpContext = 1;
 
     // Commands.
     void FormCreate();
@@ -109,6 +113,7 @@ private:
     bool leaveField(QLineEdit* field);
     QLineEdit* focusedField() const;
     bool beforeDispatch(QObject* receiver, QEvent* event);
+    bool helpKey(QObject* receiver, QEvent* event);
     void runAccessKey(int key);
 
     bool fieldRefused_ = false;

@@ -1,4 +1,4 @@
-#include "modalanswerer.h"
+#include "formdriver.h"
 #include "window/application.h"
 #include "window/mainform.h"
 #include "window/radiogroup.h"
@@ -12,7 +12,7 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include <memory>
+#include "testmain.h"
 
 namespace {
 const QString GuardBox = QStringLiteral("エラー|標本数が少なすぎます。");
@@ -21,51 +21,23 @@ const QString GuardBox = QStringLiteral("エラー|標本数が少なすぎま�
 class MainFormTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> form;
-    ModalAnswerer answerer;
-
-    // Replaces the text of the focused edit as a user would: select all, type.
-    void type(const QString& text) {
-        QWidget* f = QApplication::focusWidget();
-        QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
-        if (text.isEmpty())
-            QTest::keyClick(f, Qt::Key_Delete);
-        else
-            QTest::keyClicks(f, text);
-    }
-    void tab() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }
-    // Types the six inputs in tab order, starting in NSamples1, and leaves the last field.
-    void enterInputs(const QStringList& values) {
-        form->NSamples1->setFocus();
-        for (const QString& v : values) {
-            type(v);
-            tab();
-        }
-    }
-    void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
-    // The boxes that appeared, once the main window is active again after them.
-    QStringList boxes() {
-        const QStringList seen = answerer.takeSeen();
-        if (!seen.isEmpty() && form->isVisible())
-            [&] { QVERIFY(QTest::qWaitForWindowActive(form.get())); }();
-        return seen;
-    }
-    QStringList results() const {
-        return {form->FValueEdit->text(), form->ProbFEdit->text(), form->TValueEdit->text(),
-                form->DegFreeEdit->text(), form->ProbTEdit->text(), form->ConclusionLabel->text()};
-    }
+    FormDriver d;
+    TForm1* form = nullptr;
+    void type(const QString& text) { d.type(text); }
+    void tab() { d.tab(); }
+    void enterInputs(const QStringList& values) { d.enterInputs(values); }
+    void click(QWidget* w) { d.click(w); }
+    QStringList boxes() { return d.boxes(); }
+    QStringList results() const { return d.results(); }
 
 private slots:
     void init() {
-        form = std::make_unique<TForm1>();
-        form->show();
-        form->activateWindow(); // an X server without a window manager activates nothing itself
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        answerer.takeSeen();
+        QVERIFY(d.open());
+        form = d.form.get();
     }
     void cleanup() {
-        form.reset();
-        QCOMPARE(answerer.takeSeen(), QStringList{});
+        d.form.reset();
+        QCOMPARE(d.answerer.takeSeen(), QStringList{});
     }
 
     void startsAsTheWindowOpens() {
@@ -281,11 +253,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    Application app(argc, argv);
-    app.setTitle(QStringLiteral("平均値の差の検定"));
-    MainFormTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QOBJECT_TEST(MainFormTest)
 
 #include "mainform_test.moc"

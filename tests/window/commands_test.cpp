@@ -1,0 +1,227 @@
+#include "formdriver.h"
+#include "testmain.h"
+#include "window/aboutbox.h"
+#include "window/application.h"
+#include "window/clipboard.h"
+#include "window/clipboardreport.h"
+#include "window/filenames.h"
+#include "window/helpviewer.h"
+#include "window/radiogroup.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTextBrowser>
+#include <QTimer>
+
+namespace {
+
+const QString Confirmation = QStringLiteral("情報|クリップボードにコピーしました。");
+
+// The report's lines, CR LF taken off; a report that does not end with CR LF gets a marker line.
+QStringList lines(const QString& report) {
+    QStringList l = report.split(QStringLiteral("\r\n"));
+    if (l.last().isEmpty())
+        l.removeLast();
+    else
+        l << QStringLiteral("(no final CR LF)");
+    return l;
+}
+
+const QStringList InputLines{"標本数１\t9",  "平均値１\t48", "標準偏差１\t6", "標本数２\t11",
+                             "平均値２\t41", "標準偏差２\t5", "有意水準\t0.05", "検定方法\t両側検定"};
+
+// Refuses every text, as a clipboard that another program holds open.
+class HeldClipboard : public TClipboard {
+public:
+    HeldClipboard() : TClipboard(nullptr) {}
+    void SetAsText(const QString&) override { throw EClipboardException(); }
+};
+
+} // namespace
+
+class CommandsTest : public QObject {
+    Q_OBJECT
+
+    FormDriver d;
+    TForm1* form = nullptr;
+
+    QString copy() {
+        d.click(form->CopyBtn);
+        const QStringList seen = d.boxes();
+        if (seen != QStringList{Confirmation})
+            return QStringLiteral("unexpected boxes: ") + seen.join(u'/');
+        return QGuiApplication::clipboard()->text();
+    }
+
+private slots:
+    void init() {
+        QVERIFY(d.open());
+        form = d.form.get();
+    }
+    void cleanup() {
+        d.form.reset();
+        QCOMPARE(d.answerer.takeSeen(), QStringList{});
+        if (QTextBrowser* viewer = helpViewerWindow())
+            viewer->close();
+    }
+
+    void reportBeforeAnyCalculation() {
+        QCOMPARE(lines(copy()), (QStringList{"標本数１\t0", "平均値１\t0", "標準偏差１\t0", "標本数２\t0", "平均値２\t0",
+                                             "標準偏差２\t0", "有意水準\t0.05", "検定方法\t両側検定", "Ｆ値\t", "確率\t",
+                                             "ｔ値\t", "確率\t", "自由度\t", "結論", "計算されていません。"}));
+    }
+
+    void reportAfterATTestThenAZTest() {
+        d.enterInputs({"9", "48", "6", "11", "41", "5"});
+        d.click(form->CalcBtn);
+        const QString tReport = copy();
+        QCOMPARE(lines(tReport),
+                 (InputLines + QStringList{"Ｆ値\t1.44", "確率\t0.289119731701092", "ｔ値\t2.84869369397304",
+                                          "確率\t0.0106616676096133", "自由度\t18", "結論",
+                                          "等分散の仮定は棄却されませんでした。", "帰無仮説は有意水準 0.05 で棄却されました。",
+                                          "自由度 18 におけるＰの値は", "0.0106616676096133", "です。"}));
+
+        // Item 11 is labelled by the caption at the moment of copying.
+        d.click(form->IsSdKnown);
+        QVERIFY(copy().contains(QStringLiteral("\r\nｚ値\t2.84869369397304\r\n")));
+
+        d.click(form->CalcBtn);
+        const QStringList z = lines(copy());
+        QCOMPARE(z.size(), 18);
+        QCOMPARE(z.mid(8, 5), (QStringList{"Ｆ値\t1.44", "確率\t0.289119731701092", "ｚ値\t" + form->TValueEdit->text(),
+                                           "確率\t" + form->ProbTEdit->text(), "自由度\t18"}));
+        QCOMPARE(z.at(14), QStringLiteral("帰無仮説は有意水準 0.05 で棄却されました。"));
+    }
+
+    // The report copies the window's texts as they stand, even one no check has read yet.
+    void reportTakesTheTextsAsTheyStand() {
+        form->NSamples1->setFocus();
+        d.type(" $10");
+        d.click(form->SigLevel->button(1));
+        form->Mean1Edit->setFocus();
+        d.type("1.0x");
+        form->miFCopyToClipboard->trigger();
+        QCOMPARE(d.boxes(), QStringList{Confirmation});
+        const QStringList report = lines(QGuiApplication::clipboard()->text());
+        QCOMPARE(report.mid(0, 2), (QStringList{"標本数１\t $10", "平均値１\t1.0x"}));
+        QCOMPARE(report.at(6), QStringLiteral("有意水準\t0.01"));
+    }
+
+    void clipboardThatCannotBeOpenedReachesTheGeneralErrorDisplay() {
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        HeldClipboard held;
+        form->Clip = &held;
+        d.click(form->CopyBtn);
+        QCOMPARE(d.boxes(), QStringList{"平均値の差の検定|クリップボードを開くことができません."});
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    }
+
+    void changeFileExtCutsAtTheLastDotOfTheName_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("windows") << "D:\\tools\\calc.exe" << "D:\\tools\\calc.hlp";
+        QTest::newRow("posix, no extension") << "/usr/bin/meandiff" << "/usr/bin/meandiff.hlp";
+        QTest::newRow("dot in a folder") << "/opt/app.d/meandiff" << "/opt/app.d/meandiff.hlp";
+        QTest::newRow("dot in a windows folder") << "C:\\a.b\\prog" << "C:\\a.b\\prog.hlp";
+        QTest::newRow("two dots") << "/x/meandiff.tar.gz" << "/x/meandiff.tar.hlp";
+        QTest::newRow("drive only") << "C:prog.exe" << "C:prog.hlp";
+        QTest::newRow("dot before a colon") << "a.b:prog" << "a.b:prog.hlp";
+        QTest::newRow("hidden file") << "/home/u/.meandiff" << "/home/u/.hlp";
+        QTest::newRow("empty") << "" << ".hlp";
+    }
+    void changeFileExtCutsAtTheLastDotOfTheName() {
+        QFETCH(QString, path);
+        QFETCH(QString, result);
+        QCOMPARE(ChangeFileExt(path, QStringLiteral(".hlp")), result);
+    }
+
+    void helpCommandShowsTheContentsAndF1TheWindowsTopic() {
+        d.click(form->HelpBtn);
+        QTextBrowser* viewer = helpViewerWindow();
+        QVERIFY(viewer && viewer->isVisible());
+        QCOMPARE(Application::instance()->HelpFile(),
+                 ChangeFileExt(Application::instance()->ExeName(), QStringLiteral(".hlp")));
+        QVERIFY(viewer->toPlainText().contains(QStringLiteral("目次")));
+        QCOMPARE(viewer->verticalScrollBar()->value(), 0);
+
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QTest::keyClick(form->NSamples1, Qt::Key_F1);
+        QTRY_VERIFY(viewer->verticalScrollBar()->value() > 0); // at topic 1, below the contents
+
+        WinHelp(Application::instance()->HelpFile(), HELP_QUIT, 0);
+        QTRY_VERIFY(!helpViewerWindow());
+    }
+
+    void f1WithAMenuOpenAsksForContextZero() {
+        QTest::keyClick(form->NSamples1, Qt::Key_F, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::activePopupWidget(), form->miFile);
+        QTest::keyClick(form->miFile, Qt::Key_F1);
+        QTextBrowser* viewer = helpViewerWindow();
+        QVERIFY(viewer && viewer->isVisible());
+        QCOMPARE(viewer->verticalScrollBar()->value(), 0);
+        if (QApplication::activePopupWidget())
+            QApplication::activePopupWidget()->close();
+    }
+
+    void altHRunsTheHelpButton() {
+        QTest::keyClick(form->NSamples1, Qt::Key_H, Qt::AltModifier);
+        QVERIFY(helpViewerWindow() && helpViewerWindow()->isVisible());
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    }
+
+    void missingHelpFileIsReportedByTheViewerAlone() {
+        WinHelp(QStringLiteral("/nonexistent/meandiff.hlp"), HELP_CONTENTS, 0);
+        QVERIFY(helpViewerWindow()->toPlainText().contains(QStringLiteral("/nonexistent/meandiff.hlp")));
+        QCOMPARE(d.boxes(), QStringList{});
+    }
+
+    void refusedFieldOpensNoHelpOnThatClick() {
+        form->Mean1Edit->setFocus();
+        d.type("abc");
+        d.click(form->HelpBtn);
+        QCOMPARE(d.boxes(), QStringList{"エラー|'abc' は浮動小数点数ではありません"});
+        QVERIFY(!helpViewerWindow() || !helpViewerWindow()->isVisible());
+        form->Mean1Edit->setFocus();
+        d.type("abc");
+        form->miHContents->trigger(); // no check from the menu
+        QVERIFY(helpViewerWindow() && helpViewerWindow()->isVisible());
+    }
+
+    // Enter presses OK; Esc and F1 do nothing; each box is new and gone once closed.
+    void aboutBoxClosesOnEnterButNotOnEsc() {
+        QStringList steps;
+        QPointer<TAboutBox> first;
+        QTimer::singleShot(0, this, [&] {
+            first = dynamic_cast<TAboutBox*>(QApplication::activeModalWidget());
+            if (!first)
+                return;
+            steps << first->windowTitle() << QString::number(first->width()) + "x" + QString::number(first->height());
+            QTest::keyClick(first, Qt::Key_Escape);
+            steps << (first->isVisible() ? "open after Esc" : "closed by Esc");
+            QTest::keyClick(first, Qt::Key_F1);
+            steps << (helpViewerWindow() ? "help after F1" : "no help after F1");
+            QTest::keyClick(first, Qt::Key_Return);
+        });
+        form->miHAbout->trigger();
+        QCOMPARE(steps, (QStringList{"バージョン情報", "292x166", "open after Esc", "no help after F1"}));
+        QTRY_VERIFY(!first); // freed
+        QPointer<TAboutBox> second;
+        QTimer::singleShot(0, this, [&] {
+            second = dynamic_cast<TAboutBox*>(QApplication::activeModalWidget());
+            if (second)
+                second->BitBtn1->click();
+        });
+        form->miHAbout->trigger();
+        QVERIFY(!second);
+    }
+};
+
+QOBJECT_TEST(CommandsTest)
+
+#include "commands_test.moc"

@@ -1,0 +1,19 @@
+#include "window/clipboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+EClipboardException::EClipboardException() : Exception("クリップボードを開くことができません") {}
+
+void TClipboard::SetAsText(const QString& text) {
+    clipboard_->setText(text, QClipboard::Clipboard);
+    // Qt reports no failure itself: where the system refused to hand us the clipboard, reading it
+    // back does not give our text.
+    if (clipboard_->text(QClipboard::Clipboard) != text)
+        throw EClipboardException();
+}
+
+TClipboard* Clipboard() {
+    static TClipboard clipboard(QGuiApplication::clipboard());
+    return &clipboard;
+}
