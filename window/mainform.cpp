@@ -233,7 +233,8 @@ void TForm1::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         if (QScreen* s = screen())
             move(s->availableGeometry().center() - rect().center());
-        NSamples1->setFocus(Qt::OtherFocusReason);
+        // As if tabbed into: the "0" is selected, so typing replaces it.
+        NSamples1->setFocus(Qt::TabFocusReason);
     }
 }
 
