@@ -16,6 +16,14 @@ const char* mathErrorText(MathErrorKind kind) noexcept {
 
 EMathError::EMathError(MathErrorKind kind) : Exception(mathErrorText(kind)), kind_(kind) {}
 
+std::string withFinalPeriod(std::string message) {
+    // In UTF-8 every byte of a character beyond ASCII is above ".", as is the character itself, so
+    // the last byte decides for the last character.
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        message += '.';
+    return message;
+}
+
 EIntOverflow::EIntOverflow() : Exception("自由度が整数の範囲を超えています") {}
 
 } // namespace meandiff

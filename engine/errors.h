@@ -41,4 +41,8 @@ public:
 
 const char* mathErrorText(MathErrorKind kind) noexcept;
 
+// An error's message as the general error display shows it: with "." appended when its last
+// character sorts after ".".
+std::string withFinalPeriod(std::string message);
+
 } // namespace meandiff

@@ -3,6 +3,7 @@
 #include "engine/errors.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,46 +29,58 @@ int hexValue(char c) {
     return -1;
 }
 
-// The significant digits and decimal exponent of a finite, non-zero magnitude, rounded
-// the way the general format wants them: value = 0.d1d2... x 10^(exponent + 1).
+// The significant digits and decimal exponent of a finite, non-zero magnitude, rounded the way
+// the general format wants them: value = d1.d2d3... x 10^exponent.
 struct Decimal {
-    std::string digits; // no trailing zeros, at least one digit, first digit non-zero
-    int exponent;       // power of ten of the first digit
+    std::array<char, 18> digits; // the first count are significant: no trailing zeros, d1 non-zero
+    int count;
+    int exponent;
 };
 
 Decimal roundTo15(long double magnitude) {
-    // printf renders the exact binary value, rounded to nearest with ties to even: that is
-    // the first rounding, to 18 significant digits.
+    // First rounding, to 18 significant digits of the exact binary value, to nearest with ties to
+    // even. Every double (all the program stores) goes through to_chars, which is exact and much
+    // faster than printf; only values that need the extended format take printf.
     std::array<char, 64> buf{};
-    std::snprintf(buf.data(), buf.size(), "%.17Le", magnitude);
+    const auto asDouble = static_cast<double>(magnitude);
+    if (static_cast<long double>(asDouble) == magnitude && !std::isinf(asDouble)) {
+        *std::to_chars(buf.data(), buf.data() + buf.size() - 1, asDouble, std::chars_format::scientific, 17).ptr = 0;
+    } else {
+        std::snprintf(buf.data(), buf.size(), "%.17Le", magnitude);
+    }
 
-    // The radix character depends on the C locale, so only digits and the exponent are read.
-    std::string digits;
+    // Only digits and the exponent are read: printf's radix character follows the C locale.
+    Decimal d{};
+    int n = 0;
     const char* p = buf.data();
     for (; *p && *p != 'e'; ++p)
-        if (isDigit(*p))
-            digits += *p;
-    int exponent = std::atoi(p + 1);
+        if (isDigit(*p) && n < 18)
+            d.digits[static_cast<std::size_t>(n++)] = *p;
+    d.exponent = std::atoi(p + 1);
 
     // Second rounding, to 15 digits by the 16th alone (5 or more rounds up), with the carry
     // running through nines: 9.99999999999999999 becomes 10.
-    const bool up = digits[15] >= '5';
-    digits.resize(15);
-    if (up) {
+    if (d.digits[15] >= '5') {
         int i = 14;
-        while (i >= 0 && digits[i] == '9')
-            digits[i--] = '0';
+        while (i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9')
+            d.digits[static_cast<std::size_t>(i--)] = '0';
         if (i >= 0) {
-            ++digits[i];
+            ++d.digits[static_cast<std::size_t>(i)];
         } else {
-            digits.insert(digits.begin(), '1');
-            digits.pop_back();
-            ++exponent;
+            d.digits[0] = '1'; // all the others are now 0
+            ++d.exponent;
         }
     }
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
-    return {digits, exponent};
+    d.count = 15;
+    while (d.count > 1 && d.digits[static_cast<std::size_t>(d.count - 1)] == '0')
+        --d.count;
+    return d;
+}
+
+void appendInt(std::string& out, int value) {
+    std::array<char, 16> buf{};
+    const auto result = std::to_chars(buf.data(), buf.data() + buf.size(), value);
+    out.append(buf.data(), result.ptr);
 }
 
 [[noreturn]] void notAFloat(std::string_view text) {
@@ -92,46 +105,59 @@ void SetDecimalSeparator(std::string_view separator) {
 }
 
 std::string FloatToStr(long double value) {
-    if (std::isnan(value))
-        return "NAN";
-    if (std::isinf(value))
-        return value < 0 ? "-INF" : "INF";
-    if (value == 0)
-        return "0";
+    std::string out;
+    AppendFloatToStr(out, value);
+    return out;
+}
+
+void AppendFloatToStr(std::string& out, long double value) {
+    if (std::isnan(value)) {
+        out += "NAN";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value < 0 ? "-INF" : "INF";
+        return;
+    }
+    if (value == 0) {
+        out += '0';
+        return;
+    }
 
     const Decimal d = roundTo15(std::fabs(value));
     const std::string& sep = DecimalSeparator();
-    std::string out = value < 0 ? "-" : "";
+    const char* digits = d.digits.data();
+    const int n = d.count;
     const int e = d.exponent + 1; // digits before the decimal point
-    const int n = static_cast<int>(d.digits.size());
+    if (value < 0)
+        out += '-';
 
     if (e >= -3 && e <= 15) {
         if (e <= 0) {
             out += '0';
             out += sep;
             out.append(static_cast<std::size_t>(-e), '0');
-            out += d.digits;
+            out.append(digits, static_cast<std::size_t>(n));
         } else if (n <= e) {
-            out += d.digits;
+            out.append(digits, static_cast<std::size_t>(n));
             out.append(static_cast<std::size_t>(e - n), '0');
         } else {
-            out.append(d.digits, 0, static_cast<std::size_t>(e));
+            out.append(digits, static_cast<std::size_t>(e));
             out += sep;
-            out.append(d.digits, static_cast<std::size_t>(e));
+            out.append(digits + e, static_cast<std::size_t>(n - e));
         }
-        return out;
+        return;
     }
 
-    out += d.digits[0];
+    out += digits[0];
     if (n > 1) {
         out += sep;
-        out.append(d.digits, 1);
+        out.append(digits + 1, static_cast<std::size_t>(n - 1));
     }
     out += 'E';
     if (d.exponent < 0)
         out += '-';
-    out += std::to_string(std::abs(d.exponent));
-    return out;
+    appendInt(out, std::abs(d.exponent));
 }
 
 std::string IntToStr(std::int32_t value) { return std::to_string(value); }
@@ -143,30 +169,29 @@ long double StrToFloat(std::string_view text) {
     while (i < n && text[i] == ' ')
         ++i;
 
-    // The number is rebuilt in C-locale syntax and rounded once by strtold: the nearest
-    // 80-bit value to the exact decimal.
-    std::string canonical;
+    // The number is rebuilt in C-locale syntax and rounded once by strtold: the nearest 80-bit
+    // value to the exact decimal. The buffer keeps its storage from call to call.
+    thread_local std::string canonical;
+    canonical.clear();
     if (i < n && (text[i] == '+' || text[i] == '-'))
         canonical += text[i++];
 
     bool mantissa = false; // a digit or the separator stands before the exponent part
-    std::string digits;
-    while (i < n && isDigit(text[i])) {
-        digits += text[i++];
-        mantissa = true;
-    }
-    std::string fraction;
+    const std::size_t integerStart = canonical.size();
+    for (; i < n && isDigit(text[i]); ++i)
+        canonical += text[i];
+    mantissa = canonical.size() != integerStart;
+    if (!mantissa)
+        canonical += '0';
     if (i < n && text.compare(i, sep.size(), sep) == 0) {
         i += sep.size();
         mantissa = true;
-        while (i < n && isDigit(text[i]))
-            fraction += text[i++];
+        canonical += '.';
+        for (; i < n && isDigit(text[i]); ++i)
+            canonical += text[i];
     }
     if (!mantissa)
         notAFloat(text);
-    canonical += digits.empty() ? "0" : digits;
-    if (!fraction.empty())
-        canonical += "." + fraction;
 
     if (i < n && (text[i] == 'E' || text[i] == 'e')) {
         ++i;
@@ -174,13 +199,13 @@ long double StrToFloat(std::string_view text) {
         if (i < n && (text[i] == '+' || text[i] == '-'))
             negative = text[i++] == '-';
         int exponent = 0;
-        while (i < n && isDigit(text[i])) {
+        for (; i < n && isDigit(text[i]); ++i) {
             if (exponent >= 500)
                 notAFloat(text);
-            exponent = exponent * 10 + (text[i++] - '0');
+            exponent = exponent * 10 + (text[i] - '0');
         }
         canonical += negative ? "e-" : "e";
-        canonical += std::to_string(exponent);
+        appendInt(canonical, exponent);
     }
 
     while (i < n && text[i] == ' ')

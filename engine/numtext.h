@@ -19,6 +19,9 @@ void SetDecimalSeparator(std::string_view separator);
 // infinities are "INF" and "-INF", NaN is "NAN". Never fails.
 std::string FloatToStr(long double value);
 
+// FloatToStr appended to out: for writers of many numbers that reuse one buffer.
+void AppendFloatToStr(std::string& out, long double value);
+
 // Decimal digits of a 32-bit signed integer, "-" when negative.
 std::string IntToStr(std::int32_t value);
 

@@ -53,7 +53,7 @@ void fTest(TestRecord& r) {
 
 void pooledTest(TestRecord& r) {
     r.TestMode = 1;
-    r.VarianceVerdict = std::string(VarianceVerdictPrefix) + NotRejectedText;
+    r.VarianceVerdict.assign(VarianceVerdictPrefix).append(NotRejectedText);
     const std::int32_t df = pooledDegFree(r.Count1, r.Count2);
     const Ext sum = fp::add(fp::mul(r.Count1 - 1, r.Var1), fp::mul(r.Count2 - 1, r.Var2));
     r.PooledSd = fp::toDouble(fp::sqrt(fp::div(sum, df)));
@@ -64,7 +64,7 @@ void pooledTest(TestRecord& r) {
 
 void welchTest(TestRecord& r) {
     r.TestMode = 2;
-    r.VarianceVerdict = std::string(VarianceVerdictPrefix) + RejectedText;
+    r.VarianceVerdict.assign(VarianceVerdictPrefix).append(RejectedText);
     r.TValue = fp::toDouble(fp::div(absDiff(r), unpooledError(r)));
     // Welch-Satterthwaite, with the sizes themselves rather than the F-test's degrees of freedom.
     const Ext a = fp::div(r.Var1, r.Count1);

@@ -1,5 +1,6 @@
 #include "window/application.h"
 
+#include "engine/errors.h"
 #include "engine/numtext.h"
 #include "window/helpviewer.h"
 #include "window/messagedlg.h"
@@ -27,14 +28,8 @@ int Application::Run() {
     return result;
 }
 
-QString withFinalPeriod(const QString& message) {
-    if (!message.isEmpty() && message.back() > QChar(u'.'))
-        return message + u'.';
-    return message;
-}
-
 void Application::HandleException(const std::exception& error) {
-    ShowOkBox(QMessageBox::Critical, title_, withFinalPeriod(QString::fromUtf8(error.what())));
+    ShowOkBox(QMessageBox::Critical, title_, QString::fromStdString(meandiff::withFinalPeriod(error.what())));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

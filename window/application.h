@@ -59,8 +59,5 @@ template <typename Handler> void guarded(Handler&& handler) {
     }
 }
 
-// The message with "." appended when its last character sorts after ".".
-QString withFinalPeriod(const QString& message);
-
 // Reads the decimal separator from the user's locale: its first character, or ".".
 void readDecimalSeparatorFromLocale();

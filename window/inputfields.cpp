@@ -1,7 +1,8 @@
 // The six input fields: their checks, when those checks run, and the known-SD switch.
 #include "window/mainform.h"
 
-#include "engine/fparith.h"
+#include "engine/errors.h"
+#include "engine/fieldvalue.h"
 #include "engine/numtext.h"
 #include "window/application.h"
 #include "window/helpviewer.h"
@@ -62,7 +63,7 @@ bool TForm1::checkIntField(QLineEdit* edit, std::int32_t& field) {
 // message, so that the field and the record never disagree.
 bool TForm1::checkFloatField(QLineEdit* edit, double& field) {
     try {
-        field = meandiff::fp::toDouble(meandiff::StrToFloat(edit->text().toStdString()));
+        field = meandiff::ReadRealField(edit->text().toStdString());
         return true;
     } catch (const meandiff::EConvertError& e) {
         refuseEntry(edit, e, meandiff::FloatToStr(field));

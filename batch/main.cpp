@@ -1,0 +1,8 @@
+#include "batch/batch.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    return meandiff::batch::runBatch({argv + 1, argv + argc}, std::cin, std::cout, std::cerr);
+}
