@@ -46,11 +46,12 @@ constexpr const char* Usage =
     "終了コード: 0 すべての行を計算, 1 エラーの行あり, 2 コマンドライン・ファイル・見出しが不正。\n";
 
 enum Column { N1, Mean1, Sd1, N2, Mean2, Sd2, KnownSd, Level, Sided, Id, ColumnCount };
-constexpr std::array<const char*, ColumnCount> ColumnNames{"n1",       "mean1", "sd1",   "n2", "mean2",
-                                                           "sd2",      "known_sd", "level", "sided", "id"};
+constexpr std::array<const char*, ColumnCount> ColumnNames{"n1",  "mean1",    "sd1",   "n2",    "mean2",
+                                                           "sd2", "known_sd", "level", "sided", "id"};
 constexpr int RequiredColumns = 6; // n1 .. sd2
 
-constexpr std::array<const char*, 8> AddedColumns{"test", "f", "prob_f", "statistic", "df", "p", "verdict", "error"};
+constexpr std::array<const char*, 8> AddedColumns{"test", "f", "prob_f",  "statistic",
+                                                  "df",   "p", "verdict", "error"};
 
 // Defaults of the optional columns, as their texts.
 struct Defaults {
@@ -102,7 +103,8 @@ TestChoices rowChoices(const std::vector<std::string>& fields, const std::array<
 
 class Runner {
 public:
-    Runner(const std::vector<std::string>& header, TableFormat format, const Defaults& defaults, std::ostream& out)
+    Runner(const std::vector<std::string>& header, TableFormat format, const Defaults& defaults,
+           std::ostream& out)
         : header_(header), defaults_(defaults), writer_(out, format) {
         at_.fill(-1);
         for (std::size_t i = 0; i < header.size(); ++i) {
@@ -119,7 +121,8 @@ public:
         std::string missing;
         for (int c = 0; c < RequiredColumns; ++c)
             if (at_[static_cast<std::size_t>(c)] < 0)
-                missing += (missing.empty() ? "" : ", ") + std::string(ColumnNames[static_cast<std::size_t>(c)]);
+                missing +=
+                    (missing.empty() ? "" : ", ") + std::string(ColumnNames[static_cast<std::size_t>(c)]);
         if (!missing.empty())
             throw UsageError("missing column(s): " + missing);
     }
@@ -297,7 +300,8 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         }
         std::istream& input = fromStdin ? in : file;
         const TableFormat format = options.format.value_or(
-            endsWith(options.file, ".tsv") || endsWith(options.file, ".tab") ? TableFormat::Tsv : TableFormat::Csv);
+            endsWith(options.file, ".tsv") || endsWith(options.file, ".tab") ? TableFormat::Tsv
+                                                                             : TableFormat::Csv);
 
         TableReader reader(input, format);
         std::vector<std::string> header;
@@ -319,7 +323,8 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
                 ++failed;
         }
         out.flush();
-        err << "meandiff-batch: " << rows << " rows, " << rows - failed << " done, " << failed << " with errors\n";
+        err << "meandiff-batch: " << rows << " rows, " << rows - failed << " done, " << failed
+            << " with errors\n";
         return failed == 0 ? 0 : 1;
     } catch (const UsageError& e) {
         err << "meandiff-batch: " << e.what() << "\n(meandiff-batch --help shows the usage)\n";

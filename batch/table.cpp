@@ -50,7 +50,7 @@ bool TableReader::nextCsv(std::vector<std::string>& fields) {
     ++record_;
     std::size_t n = 0;
     openField(fields, n);
-    bool quoted = false;   // inside a quoted field
+    bool quoted = false; // inside a quoted field
     for (;;) {
         for (std::size_t i = 0; i < line_.size(); ++i) {
             const char c = line_[i];

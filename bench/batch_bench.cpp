@@ -12,7 +12,8 @@ namespace {
 const std::string& millionRows() {
     static const std::string table = [] {
         std::mt19937 random(12345);
-        std::uniform_int_distribution<int> size(2, 100), hundredths(100, 2000), mean(40000, 60000), known(0, 4);
+        std::uniform_int_distribution<int> size(2, 100), hundredths(100, 2000), mean(40000, 60000),
+            known(0, 4);
         std::ostringstream out;
         out << "n1,mean1,sd1,n2,mean2,sd2,known_sd\n";
         for (int i = 0; i < 1000000; ++i)

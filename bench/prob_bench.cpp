@@ -30,7 +30,12 @@ void BM_FProb(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(FProb(df1, df2, 1.3L));
 }
-BENCHMARK(BM_FProb)->Args({7, 8})->Args({8, 5})->Args({3, 5})->Args({999, 1001})->Args({1000, 1000})
+BENCHMARK(BM_FProb)
+    ->Args({7, 8})
+    ->Args({8, 5})
+    ->Args({3, 5})
+    ->Args({999, 1001})
+    ->Args({1000, 1000})
     ->Args({999999, 1000001});
 
 // The floor for one term of the TProb sum: the same three dependent extended operations,

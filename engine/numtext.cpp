@@ -44,7 +44,9 @@ Decimal roundTo15(long double magnitude) {
     std::array<char, 64> buf{};
     const auto asDouble = static_cast<double>(magnitude);
     if (static_cast<long double>(asDouble) == magnitude && !std::isinf(asDouble)) {
-        *std::to_chars(buf.data(), buf.data() + buf.size() - 1, asDouble, std::chars_format::scientific, 17).ptr = 0;
+        const auto written = std::to_chars(buf.data(), buf.data() + buf.size() - 1, asDouble,
+                                           std::chars_format::scientific, 17);
+        *written.ptr = 0;
     } else {
         std::snprintf(buf.data(), buf.size(), "%.17Le", magnitude);
     }

@@ -67,7 +67,7 @@ long double FProb(std::int32_t df1, std::int32_t df2, long double f) {
     std::int32_t m = df1;
     std::int32_t n = df2;
     Ext x = fp::div(1, fp::add(fp::div(fp::mul(m, f), n), 1)); // n / (n + m*f)
-    Ext y = 1 - x;                                               // m*f / (n + m*f)
+    Ext y = 1 - x;                                             // m*f / (n + m*f)
     Ext p;
 
     if (isOdd(m) && isOdd(n)) {

@@ -70,7 +70,8 @@ void welchTest(TestRecord& r) {
     const Ext a = fp::div(r.Var1, r.Count1);
     const Ext b = fp::div(r.Var2, r.Count2);
     const Ext ab = fp::add(a, b);
-    const Ext denominator = fp::add(fp::div(fp::mul(a, a), r.Count1 - 1), fp::div(fp::mul(b, b), r.Count2 - 1));
+    const Ext denominator =
+        fp::add(fp::div(fp::mul(a, a), r.Count1 - 1), fp::div(fp::mul(b, b), r.Count2 - 1));
     r.DegFree = fp::toDouble(fp::div(fp::mul(ab, ab), denominator));
 }
 

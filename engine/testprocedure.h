@@ -10,7 +10,7 @@ namespace meandiff {
 struct TestChoices {
     std::string levelText; // the chosen significance level as its item text, "0.05" or "0.01"
     bool twoSided = true;
-    bool sdKnown = false;  // population SDs known: z test instead of the F and t tests
+    bool sdKnown = false; // population SDs known: z test instead of the F and t tests
 };
 
 inline constexpr const char* GuardMessage = "標本数が少なすぎます。";

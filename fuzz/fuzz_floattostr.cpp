@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     }
     if (isPlain != (magnitude >= 0.0001L && magnitude < 1e15L))
         std::abort();
-    const long double unit = std::pow(10.0L, std::floor(std::log10(std::fabs(static_cast<long double>(x)))) - 14);
+    const long double unit =
+        std::pow(10.0L, std::floor(std::log10(std::fabs(static_cast<long double>(x)))) - 14);
     // Half a unit of the 15th digit, and half a unit of the 18th for the first rounding.
     if (std::fabs(value - x) > unit * 0.5006L)
         std::abort();

@@ -6,10 +6,59 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 namespace {
+
+// The grammar as a state machine over character classes, written apart from the parser:
+//   spaces [sign] (digits [. digits] | . digits) [(E|e) [sign] digits] spaces
+// where each digit run may be empty but the mantissa needs a digit or the point.
+enum State { Lead, Sign, Int, Point, Frac, E, ExpSign, Exp, Trail, Bad };
+enum Class { Space, PlusMinus, Digit, Dot, Letter, Other };
+
+Class classOf(char c) {
+    if (c == ' ')
+        return Space;
+    if (c == '+' || c == '-')
+        return PlusMinus;
+    if (c >= '0' && c <= '9')
+        return Digit;
+    if (c == '.')
+        return Dot;
+    if (c == 'e' || c == 'E')
+        return Letter;
+    return Other;
+}
+
+constexpr State Next[9][6] = {
+    //          Space  PlusMinus Digit Dot    Letter Other
+    /* Lead */ {Lead, Sign, Int, Point, Bad, Bad},
+    /* Sign */ {Bad, Bad, Int, Point, Bad, Bad},
+    /* Int  */ {Trail, Bad, Int, Frac, E, Bad},
+    /* Point*/ {Trail, Bad, Frac, Bad, E, Bad},
+    /* Frac */ {Trail, Bad, Frac, Bad, E, Bad},
+    /* E    */ {Trail, ExpSign, Exp, Bad, Bad, Bad},
+    /* ExpSign */ {Trail, Bad, Exp, Bad, Bad, Bad},
+    /* Exp  */ {Trail, Bad, Exp, Bad, Bad, Bad},
+    /* Trail*/ {Trail, Bad, Bad, Bad, Bad, Bad},
+};
+constexpr bool Accepting[9] = {false, false, true, true, true, true, true, true, true};
+
+// Whether text follows the grammar; exponentDigits gets the exponent's digits.
+bool followsGrammar(const std::string& text, std::string& exponentDigits) {
+    State s = Lead;
+    bool sawMantissa = false;
+    for (char c : text) {
+        s = Next[s][classOf(c)];
+        if (s == Bad)
+            return false;
+        if (s == Exp)
+            exponentDigits += c;
+        if (s == Int || s == Point || s == Frac)
+            sawMantissa = true;
+    }
+    return sawMantissa && Accepting[s];
+}
 
 // The message as what() gives it: a C string, so it ends at a NUL the text may hold.
 std::string cString(const std::string& s) { return s.substr(0, s.find('\0')); }
@@ -27,11 +76,10 @@ bool exponentDigitsAllowed(const std::string& digits) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
-    static const std::regex grammar(R"(^ *[+-]?([0-9]+\.?[0-9]*|\.[0-9]*)([eE][+-]?([0-9]*))? *$)");
     const std::string text(reinterpret_cast<const char*>(data), size);
 
-    std::smatch m;
-    bool valid = std::regex_match(text, m, grammar) && exponentDigitsAllowed(m[3].str());
+    std::string exponentDigits;
+    bool valid = followsGrammar(text, exponentDigits) && exponentDigitsAllowed(exponentDigits);
     long double expected = 0;
     if (valid) {
         // strtold reads the same characters up to where the grammar's own extras begin ("1E" reads 1).

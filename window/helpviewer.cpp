@@ -28,7 +28,8 @@ QTextBrowser* openViewer() {
 bool load(QTextBrowser* browser, const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        browser->setPlainText(QStringLiteral("ヘルプ ファイル \"%1\" を開くことができません。").arg(QDir::toNativeSeparators(path)));
+        browser->setPlainText(QStringLiteral("ヘルプ ファイル \"%1\" を開くことができません。")
+                                  .arg(QDir::toNativeSeparators(path)));
         return false;
     }
     browser->setHtml(QString::fromUtf8(file.readAll()));

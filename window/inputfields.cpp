@@ -146,8 +146,8 @@ bool TForm1::beforeDispatch(QObject* receiver, QEvent* event) {
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->modifiers() == Qt::AltModifier &&
-            (key->key() == Qt::Key_R || key->key() == Qt::Key_H || key->key() == Qt::Key_C || key->key() == Qt::Key_X)) {
+        if (key->modifiers() == Qt::AltModifier && (key->key() == Qt::Key_R || key->key() == Qt::Key_H ||
+                                                    key->key() == Qt::Key_C || key->key() == Qt::Key_X)) {
             // Claiming the override keeps Qt's own shortcuts (the mnemonics, the menu bar) out of it.
             key->accept();
             if (event->type() == QEvent::KeyPress)

@@ -35,9 +35,9 @@ constexpr int ClientHeight = 404;
 // Japanese Gothic fonts a Linux desktop has in their place.
 QFont gothic(bool proportional) {
     QFont font;
-    font.setFamilies(proportional
-                         ? QStringList{"ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic", "IPAPゴシック", "IPAGothic"}
-                         : QStringList{"ＭＳ ゴシック", "MS Gothic", "IPAGothic", "IPAゴシック"});
+    font.setFamilies(
+        proportional ? QStringList{"ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic", "IPAPゴシック", "IPAGothic"}
+                     : QStringList{"ＭＳ ゴシック", "MS Gothic", "IPAGothic", "IPAゴシック"});
     font.setPixelSize(12);
     return font;
 }
@@ -139,9 +139,11 @@ void TForm1::createControls() {
     IsSdKnown = new QCheckBox(QStringLiteral("母集団の標準偏差は既知"), client);
     IsSdKnown->setGeometry(128, 128, 161, 17);
 
-    SigLevel = new RadioGroup(QStringLiteral("有意水準"), {QStringLiteral("0.05"), QStringLiteral("0.01")}, client);
+    SigLevel =
+        new RadioGroup(QStringLiteral("有意水準"), {QStringLiteral("0.05"), QStringLiteral("0.01")}, client);
     SigLevel->setGeometry(40, 160, 89, 57);
-    KindOfTest = new RadioGroup(QStringLiteral("検定の種類"), {QStringLiteral("両側検定"), QStringLiteral("片側検定")}, client);
+    KindOfTest = new RadioGroup(QStringLiteral("検定の種類"),
+                                {QStringLiteral("両側検定"), QStringLiteral("片側検定")}, client);
     KindOfTest->setGeometry(144, 160, 89, 57);
 
     CalcBtn = button(QStringLiteral("計算(&R)"), 264, 160, client);
@@ -171,6 +173,7 @@ void TForm1::createControls() {
     ConclusionLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     // The controls answer to their names, as the window description knows them.
+    // clang-format off
     const std::pair<QWidget*, const char*> names[] = {
         {NullHypoLabel, "NullHypoLabel"}, {Sample1Label, "Sample1Label"}, {Sample2Label, "Sample2Label"},
         {Label1, "Label1"},               {NSamples1, "NSamples1"},       {Label2, "Label2"},
@@ -184,6 +187,7 @@ void TForm1::createControls() {
         {Label9, "Label9"},               {TValueEdit, "TValueEdit"},     {Label10, "Label10"},
         {DegFreeEdit, "DegFreeEdit"},     {Label11, "Label11"},           {ProbTEdit, "ProbTEdit"},
         {ConclusionBox, "ConclusionBox"}, {ConclusionLabel, "ConclusionLabel"}};
+    // clang-format on
     for (const auto& [widget, name] : names)
         widget->setObjectName(QString::fromLatin1(name));
 }
@@ -202,11 +206,26 @@ void TForm1::createMenu() {
 }
 
 void TForm1::setTabOrder() {
-    const QList<QWidget*> order{NSamples1,           Mean1Edit,  Sd1Edit,     NSamples2, Mean2Edit,
-                                Sd2Edit,             IsSdKnown,  SigLevel->button(0), SigLevel->button(1),
-                                KindOfTest->button(0), KindOfTest->button(1), CalcBtn, ExitBtn,
-                                TValueEdit,          DegFreeEdit, ProbTEdit,  ProbFEdit, FValueEdit,
-                                HelpBtn,             CopyBtn};
+    const QList<QWidget*> order{NSamples1,
+                                Mean1Edit,
+                                Sd1Edit,
+                                NSamples2,
+                                Mean2Edit,
+                                Sd2Edit,
+                                IsSdKnown,
+                                SigLevel->button(0),
+                                SigLevel->button(1),
+                                KindOfTest->button(0),
+                                KindOfTest->button(1),
+                                CalcBtn,
+                                ExitBtn,
+                                TValueEdit,
+                                DegFreeEdit,
+                                ProbTEdit,
+                                ProbFEdit,
+                                FValueEdit,
+                                HelpBtn,
+                                CopyBtn};
     for (int i = 0; i + 1 < order.size(); ++i)
         QWidget::setTabOrder(order.at(i), order.at(i + 1));
 }
@@ -278,11 +297,11 @@ void TForm1::ShowResults() {
 }
 
 void TForm1::CopyToClip() {
-    const ClipboardTexts texts{NSamples1->text(),   Mean1Edit->text(),  Sd1Edit->text(),
-                               NSamples2->text(),   Mean2Edit->text(),  Sd2Edit->text(),
+    const ClipboardTexts texts{NSamples1->text(),    Mean1Edit->text(),      Sd1Edit->text(),
+                               NSamples2->text(),    Mean2Edit->text(),      Sd2Edit->text(),
                                SigLevel->ItemText(), KindOfTest->ItemText(), FValueEdit->text(),
-                               ProbFEdit->text(),   Label9->text(),     TValueEdit->text(),
-                               ProbTEdit->text(),   DegFreeEdit->text(), ConclusionLabel->text()};
+                               ProbFEdit->text(),    Label9->text(),         TValueEdit->text(),
+                               ProbTEdit->text(),    DegFreeEdit->text(),    ConclusionLabel->text()};
     Clip->SetAsText(MakeClipboardReport(texts));
     MessageDlg(QStringLiteral("クリップボードにコピーしました。"), TMsgDlgType::mtInformation);
 }

@@ -32,20 +32,21 @@ std::vector<std::string> lines(const std::string& text) {
     return l;
 }
 
-const std::string Header = "id,n1,mean1,sd1,n2,mean2,sd2,known_sd,sided,test,f,prob_f,statistic,df,p,verdict,error";
+const std::string Header =
+    "id,n1,mean1,sd1,n2,mean2,sd2,known_sd,sided,test,f,prob_f,statistic,df,p,verdict,error";
 
 // Every mode, every kind of error row, and CSV quoting, through standard input.
 TEST(Batch, RunsEveryRowAndReportsEachErrorAsTheWindowWould) {
     const Outcome r = run({}, "id,n1,mean1,sd1,n2,mean2,sd2,known_sd,sided\r\n"
-                          "\"Smith, \"\"A\"\"\",9,48,6,11,41,5,0,2\r\n"
-                          "welch,10,10,1,10,12,4,,\r\n"
-                          "z,25,52,10,25,47,10,1,1\r\n"
-                          "\"two\nlines\",abc,1,1,5,1,1,0,2\r\n"
-                          "huge,5,1e400,1,5,1,1,0,2\r\n"
-                          "guard,0,1,1,5,1,1,0,2\r\n"
-                          "zero,5,1,0,5,2,0,1,2\r\n"
-                          "flag,5,1,1,5,2,1,yes,2\r\n"
-                          "short,1,2\r\n");
+                              "\"Smith, \"\"A\"\"\",9,48,6,11,41,5,0,2\r\n"
+                              "welch,10,10,1,10,12,4,,\r\n"
+                              "z,25,52,10,25,47,10,1,1\r\n"
+                              "\"two\nlines\",abc,1,1,5,1,1,0,2\r\n"
+                              "huge,5,1e400,1,5,1,1,0,2\r\n"
+                              "guard,0,1,1,5,1,1,0,2\r\n"
+                              "zero,5,1,0,5,2,0,1,2\r\n"
+                              "flag,5,1,1,5,2,1,yes,2\r\n"
+                              "short,1,2\r\n");
     EXPECT_EQ(r.status, 1);
     const std::vector<std::string> expected{
         Header,
@@ -54,7 +55,8 @@ TEST(Batch, RunsEveryRowAndReportsEachErrorAsTheWindowWould) {
         "welch,10,10,1,10,12,4,,,welch,16,0.000161879051741576,1.53392997769474,10.1206225680934,"
         "0.156054478872832,not rejected,",
         "z,25,52,10,25,47,10,1,1,z,,,1.76776695296637,,0.0385499358717709,rejected,",
-        "\"two", "lines\",abc,1,1,5,1,1,0,2,,,,,,,,'abc' は整数ではありません",
+        "\"two",
+        "lines\",abc,1,1,5,1,1,0,2,,,,,,,,'abc' は整数ではありません",
         "huge,5,1e400,1,5,1,1,0,2,,,,,,,,浮動小数点数のオーバーフロー",
         "guard,0,1,1,5,1,1,0,2,,,,,,,,標本数が少なすぎます。",
         "zero,5,1,0,5,2,0,1,2,,,,,,,,0 による浮動小数点数除算.",
@@ -73,16 +75,19 @@ TEST(Batch, RowReproducesTheWindowsTexts) {
     RunTest(record, {"0.01", false, false});
     const ResultTexts t = MakeResultTexts(record);
 
-    const Outcome r = run({"--level=0.01", "--sided", "1"}, "n1,mean1,sd1,n2,mean2,sd2\n7,-3.5,1.25,30,2.75,0.5\n");
+    const Outcome r =
+        run({"--level=0.01", "--sided", "1"}, "n1,mean1,sd1,n2,mean2,sd2\n7,-3.5,1.25,30,2.75,0.5\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(lines(r.out).at(1), "7,-3.5,1.25,30,2.75,0.5,welch," + *t.FValueText + "," + *t.ProbFText + "," +
-                                      t.TValueText + "," + *t.DegFreeText + "," + t.ProbTText + ",rejected,");
+    EXPECT_EQ(lines(r.out).at(1), "7,-3.5,1.25,30,2.75,0.5,welch," + *t.FValueText + "," + *t.ProbFText +
+                                      "," + t.TValueText + "," + *t.DegFreeText + "," + t.ProbTText +
+                                      ",rejected,");
 }
 
 class BatchFiles : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("meandiff-batch-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("meandiff-batch-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::string write(const std::string& name, const std::string& text) {
@@ -92,7 +97,8 @@ protected:
 };
 
 TEST_F(BatchFiles, ReadsTsvByItsExtensionAndWritesTsv) {
-    const Outcome r = run({write("t.tsv", "n1\tmean1\tsd1\tn2\tmean2\tsd2\tknown_sd\n25\t52\t10\t25\t47\t10\t1\n")});
+    const Outcome r =
+        run({write("t.tsv", "n1\tmean1\tsd1\tn2\tmean2\tsd2\tknown_sd\n25\t52\t10\t25\t47\t10\t1\n")});
     EXPECT_EQ(r.status, 0);
     TestRecord record;
     record.Count1 = record.Count2 = 25, record.Mean1 = 52, record.Mean2 = 47, record.Sd1 = record.Sd2 = 10;
@@ -105,7 +111,8 @@ TEST_F(BatchFiles, ReadsTsvByItsExtensionAndWritesTsv) {
 TEST_F(BatchFiles, UnusableInputWritesNothingAndExitsWith2) {
     const std::pair<std::vector<std::string>, const char*> cases[] = {
         {{(dir / "missing.csv").string()}, "cannot open"},
-        {{write("unknown.csv", "n1,mean1,sd1,n2,mean2,sd2,weight\n1,1,1,1,1,1,1\n")}, "unknown column 'weight'"},
+        {{write("unknown.csv", "n1,mean1,sd1,n2,mean2,sd2,weight\n1,1,1,1,1,1,1\n")},
+         "unknown column 'weight'"},
         {{write("required.csv", "n1,mean1,sd1,n2,mean2\n")}, "missing column(s): sd2"},
         {{write("twice.csv", "n1,n1,mean1,sd1,n2,mean2,sd2\n")}, "column 'n1' appears twice"},
         {{write("empty.csv", "")}, "no header row"},

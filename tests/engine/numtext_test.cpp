@@ -65,19 +65,29 @@ struct ReadFloat {
 
 TEST(StrToFloat, AcceptsTheGrammar) {
     const ReadFloat rows[] = {
-        {"1.50", 1.5L},      {" 7", 7},         {"1e1", 10},        {"  -2.5E-3  ", -2.5e-3L},
-        {".", 0},            {"1E", 1},          {"1e+", 1},         {"+.5", 0.5L},
-        {"5.", 5},           {"-0", 0},          {"1E499", 1e499L},  {"1E00000000000001", 10},
-        {"0.05", 0.05L},     {"1E500", 1e500L},     {"1e-4940", 1e-4940L}, // underflow is no error: a denormal
+        {"1.50", 1.5L},
+        {" 7", 7},
+        {"1e1", 10},
+        {"  -2.5E-3  ", -2.5e-3L},
+        {".", 0},
+        {"1E", 1},
+        {"1e+", 1},
+        {"+.5", 0.5L},
+        {"5.", 5},
+        {"-0", 0},
+        {"1E499", 1e499L},
+        {"1E00000000000001", 10},
+        {"0.05", 0.05L},
+        {"1E500", 1e500L},
+        {"1e-4940", 1e-4940L}, // underflow is no error: a denormal
     };
     for (const auto& row : rows)
         EXPECT_EQ(StrToFloat(row.text), row.value) << "'" << row.text << "'";
 }
 
 TEST(StrToFloat, RefusesWithTheWholeText) {
-    const char* rows[] = {"",      "   ",   "abc",    "+",      "-",       "E5",    "1 2", "1.5x",
-                          "1,5",   "1e5.",  "\t1",    "1\t",    "1E5000",  "1e4933", "--1", "0x10",
-                          "1.2.3", "INF",    "NAN",    "1e 5"};
+    const char* rows[] = {"",    "   ", "abc",    "+",      "-",   "E5",   "1 2",   "1.5x", "1,5", "1e5.",
+                          "\t1", "1\t", "1E5000", "1e4933", "--1", "0x10", "1.2.3", "INF",  "NAN", "1e 5"};
     for (const char* text : rows) {
         try {
             StrToFloat(text);
@@ -102,19 +112,29 @@ struct ReadInt {
 
 TEST(StrToInt, AcceptsDecimalAndHex) {
     const ReadInt rows[] = {
-        {"10", 10},           {"  -3", -3},           {"+7", 7},
-        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"0000000000012", 12},
-        {"$10", 16},          {"x1f", 31},            {"X1F", 31},
-        {"0x10", 16},         {"0XfF", 255},          {"$FFFFFFFF", -1},
-        {"$80000000", -2147483647 - 1}, {"$000000001", 1},
+        {"10", 10},
+        {"  -3", -3},
+        {"+7", 7},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"0000000000012", 12},
+        {"$10", 16},
+        {"x1f", 31},
+        {"X1F", 31},
+        {"0x10", 16},
+        {"0XfF", 255},
+        {"$FFFFFFFF", -1},
+        {"$80000000", -2147483647 - 1},
+        {"$000000001", 1},
     };
     for (const auto& row : rows)
         EXPECT_EQ(StrToInt(row.text), row.value) << "'" << row.text << "'";
 }
 
 TEST(StrToInt, RefusesWithTheWholeText) {
-    const char* rows[] = {"",       "   ",   "1.5",   "10 ",  "1e3",     "2147483648", "-2147483649",
-                          "$",      "0x",    "-$10",  "$1FFFFFFFF", "$G", "\t1", "- 5", "+", "99999999999999999999"};
+    const char* rows[] = {
+        "",   "   ",  "1.5",        "10 ", "1e3", "2147483648", "-2147483649", "$",
+        "0x", "-$10", "$1FFFFFFFF", "$G",  "\t1", "- 5",        "+",           "99999999999999999999"};
     for (const char* text : rows) {
         try {
             StrToInt(text);

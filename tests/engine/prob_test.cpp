@@ -129,13 +129,20 @@ void expectMathError(const char* what, const std::function<void()>& call, MathEr
 }
 
 TEST(Prob, RaisesTheFloatingPointErrors) {
-    expectMathError("NormalProb(106.5584)", [] { NormalProb(106.5584L); }, MathErrorKind::Overflow);
-    expectMathError("TProb(0, 1)", [] { TProb(0, 1); }, MathErrorKind::ZeroDivide);
-    expectMathError("TProb(0, 0)", [] { TProb(0, 0); }, MathErrorKind::InvalidOp);
-    expectMathError("FProb(3, 0, 2)", [] { FProb(3, 0, 2); }, MathErrorKind::ZeroDivide);
-    expectMathError("FProb(0, 0, 2)", [] { FProb(0, 0, 2); }, MathErrorKind::InvalidOp);
-    expectMathError("FProb(3, 5, 0)", [] { FProb(3, 5, 0); }, MathErrorKind::ZeroDivide);
-    expectMathError("FProb(3, 4, 0)", [] { FProb(3, 4, 0); }, MathErrorKind::ZeroDivide);
+    expectMathError(
+        "NormalProb(106.5584)", [] { NormalProb(106.5584L); }, MathErrorKind::Overflow);
+    expectMathError(
+        "TProb(0, 1)", [] { TProb(0, 1); }, MathErrorKind::ZeroDivide);
+    expectMathError(
+        "TProb(0, 0)", [] { TProb(0, 0); }, MathErrorKind::InvalidOp);
+    expectMathError(
+        "FProb(3, 0, 2)", [] { FProb(3, 0, 2); }, MathErrorKind::ZeroDivide);
+    expectMathError(
+        "FProb(0, 0, 2)", [] { FProb(0, 0, 2); }, MathErrorKind::InvalidOp);
+    expectMathError(
+        "FProb(3, 5, 0)", [] { FProb(3, 5, 0); }, MathErrorKind::ZeroDivide);
+    expectMathError(
+        "FProb(3, 4, 0)", [] { FProb(3, 4, 0); }, MathErrorKind::ZeroDivide);
     EXPECT_EQ(FProb(4, 3, 0), 0);
 }
 

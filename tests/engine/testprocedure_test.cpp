@@ -168,13 +168,17 @@ TEST(RunTest, StopsAtTheFailingStepKeepingEarlierStores) {
          "Var1 Var2 FValue FDegFree1 FDegFree2 SigLevelValue FTestLevel"},
         {"both sizes 1", inputs(1, 1, 3, 1, 2, 2), tTwoSided, invalid,
          "Var1 Var2 FValue FDegFree1 FDegFree2 SigLevelValue FTestLevel"},
-        {"Sd1 squared past double", inputs(5, 1, 2e154, 5, 2, 1), tTwoSided, overflow, "SigLevelValue FTestLevel"},
+        {"Sd1 squared past double", inputs(5, 1, 2e154, 5, 2, 1), tTwoSided, overflow,
+         "SigLevelValue FTestLevel"},
         {"Sd2 squared past double", inputs(5, 1, 1, 5, 2, -2e154), zTwoSided, overflow,
          "Var1 SigLevelValue FTestLevel"},
         {"F ratio past double", inputs(5, 1, 1e150, 5, 2, 1e-150), tTwoSided, overflow,
          "Var1 Var2 SigLevelValue FTestLevel"},
-        {"level text not a number", inputs(5, 1, 1, 5, 2, 1), {"0,05", true, false},
-         "'0,05' は浮動小数点数ではありません", ""},
+        {"level text not a number",
+         inputs(5, 1, 1, 5, 2, 1),
+         {"0,05", true, false},
+         "'0,05' は浮動小数点数ではありません",
+         ""},
     };
     for (const auto& row : rows) {
         TestRecord r = withSentinels(row.record);

@@ -32,7 +32,7 @@ QStringList lines(const QString& report) {
     return l;
 }
 
-const QStringList InputLines{"標本数１\t9",  "平均値１\t48", "標準偏差１\t6", "標本数２\t11",
+const QStringList InputLines{"標本数１\t9",  "平均値１\t48",  "標準偏差１\t6",  "標本数２\t11",
                              "平均値２\t41", "標準偏差２\t5", "有意水準\t0.05", "検定方法\t両側検定"};
 
 // Refuses every text, as a clipboard that another program holds open.
@@ -71,9 +71,10 @@ private slots:
     }
 
     void reportBeforeAnyCalculation() {
-        QCOMPARE(lines(copy()), (QStringList{"標本数１\t0", "平均値１\t0", "標準偏差１\t0", "標本数２\t0", "平均値２\t0",
-                                             "標準偏差２\t0", "有意水準\t0.05", "検定方法\t両側検定", "Ｆ値\t", "確率\t",
-                                             "ｔ値\t", "確率\t", "自由度\t", "結論", "計算されていません。"}));
+        QCOMPARE(lines(copy()),
+                 (QStringList{"標本数１\t0", "平均値１\t0", "標準偏差１\t0", "標本数２\t0", "平均値２\t0",
+                              "標準偏差２\t0", "有意水準\t0.05", "検定方法\t両側検定", "Ｆ値\t", "確率\t",
+                              "ｔ値\t", "確率\t", "自由度\t", "結論", "計算されていません。"}));
     }
 
     void reportAfterATTestThenAZTest() {
@@ -82,9 +83,10 @@ private slots:
         const QString tReport = copy();
         QCOMPARE(lines(tReport),
                  (InputLines + QStringList{"Ｆ値\t1.44", "確率\t0.289119731701092", "ｔ値\t2.84869369397304",
-                                          "確率\t0.0106616676096133", "自由度\t18", "結論",
-                                          "等分散の仮定は棄却されませんでした。", "帰無仮説は有意水準 0.05 で棄却されました。",
-                                          "自由度 18 におけるＰの値は", "0.0106616676096133", "です。"}));
+                                           "確率\t0.0106616676096133", "自由度\t18", "結論",
+                                           "等分散の仮定は棄却されませんでした。",
+                                           "帰無仮説は有意水準 0.05 で棄却されました。",
+                                           "自由度 18 におけるＰの値は", "0.0106616676096133", "です。"}));
 
         // Item 11 is labelled by the caption at the moment of copying.
         d.click(form->IsSdKnown);
@@ -93,8 +95,9 @@ private slots:
         d.click(form->CalcBtn);
         const QStringList z = lines(copy());
         QCOMPARE(z.size(), 18);
-        QCOMPARE(z.mid(8, 5), (QStringList{"Ｆ値\t1.44", "確率\t0.289119731701092", "ｚ値\t" + form->TValueEdit->text(),
-                                           "確率\t" + form->ProbTEdit->text(), "自由度\t18"}));
+        QCOMPARE(z.mid(8, 5),
+                 (QStringList{"Ｆ値\t1.44", "確率\t0.289119731701092", "ｚ値\t" + form->TValueEdit->text(),
+                              "確率\t" + form->ProbTEdit->text(), "自由度\t18"}));
         QCOMPARE(z.at(14), QStringLiteral("帰無仮説は有意水準 0.05 で棄却されました。"));
     }
 
@@ -124,15 +127,24 @@ private slots:
     void changeFileExtCutsAtTheLastDotOfTheName_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("result");
-        QTest::newRow("windows") << "D:\\tools\\calc.exe" << "D:\\tools\\calc.hlp";
-        QTest::newRow("posix, no extension") << "/usr/bin/meandiff" << "/usr/bin/meandiff.hlp";
-        QTest::newRow("dot in a folder") << "/opt/app.d/meandiff" << "/opt/app.d/meandiff.hlp";
-        QTest::newRow("dot in a windows folder") << "C:\\a.b\\prog" << "C:\\a.b\\prog.hlp";
-        QTest::newRow("two dots") << "/x/meandiff.tar.gz" << "/x/meandiff.tar.hlp";
-        QTest::newRow("drive only") << "C:prog.exe" << "C:prog.hlp";
-        QTest::newRow("dot before a colon") << "a.b:prog" << "a.b:prog.hlp";
-        QTest::newRow("hidden file") << "/home/u/.meandiff" << "/home/u/.hlp";
-        QTest::newRow("empty") << "" << ".hlp";
+        QTest::newRow("windows") << "D:\\tools\\calc.exe"
+                                 << "D:\\tools\\calc.hlp";
+        QTest::newRow("posix, no extension") << "/usr/bin/meandiff"
+                                             << "/usr/bin/meandiff.hlp";
+        QTest::newRow("dot in a folder") << "/opt/app.d/meandiff"
+                                         << "/opt/app.d/meandiff.hlp";
+        QTest::newRow("dot in a windows folder") << "C:\\a.b\\prog"
+                                                 << "C:\\a.b\\prog.hlp";
+        QTest::newRow("two dots") << "/x/meandiff.tar.gz"
+                                  << "/x/meandiff.tar.hlp";
+        QTest::newRow("drive only") << "C:prog.exe"
+                                    << "C:prog.hlp";
+        QTest::newRow("dot before a colon") << "a.b:prog"
+                                            << "a.b:prog.hlp";
+        QTest::newRow("hidden file") << "/home/u/.meandiff"
+                                     << "/home/u/.hlp";
+        QTest::newRow("empty") << ""
+                               << ".hlp";
     }
     void changeFileExtCutsAtTheLastDotOfTheName() {
         QFETCH(QString, path);
@@ -201,7 +213,8 @@ private slots:
             first = dynamic_cast<TAboutBox*>(QApplication::activeModalWidget());
             if (!first)
                 return;
-            steps << first->windowTitle() << QString::number(first->width()) + "x" + QString::number(first->height());
+            steps << first->windowTitle()
+                  << QString::number(first->width()) + "x" + QString::number(first->height());
             QTest::keyClick(first, Qt::Key_Escape);
             steps << (first->isVisible() ? "open after Esc" : "closed by Esc");
             QTest::keyClick(first, Qt::Key_F1);

@@ -55,7 +55,7 @@ public:
         return seen;
     }
     QStringList results() const {
-        return {form->FValueEdit->text(), form->ProbFEdit->text(), form->TValueEdit->text(),
+        return {form->FValueEdit->text(),  form->ProbFEdit->text(), form->TValueEdit->text(),
                 form->DegFreeEdit->text(), form->ProbTEdit->text(), form->ConclusionLabel->text()};
     }
 };

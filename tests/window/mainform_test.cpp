@@ -43,8 +43,8 @@ private slots:
     void startsAsTheWindowOpens() {
         QCOMPARE(form->windowTitle(), QStringLiteral("平均値の差の検定"));
         QCOMPARE(QApplication::focusWidget(), form->NSamples1);
-        for (QLineEdit* e : {form->NSamples1, form->Mean1Edit, form->Sd1Edit, form->NSamples2, form->Mean2Edit,
-                             form->Sd2Edit})
+        for (QLineEdit* e : {form->NSamples1, form->Mean1Edit, form->Sd1Edit, form->NSamples2,
+                             form->Mean2Edit, form->Sd2Edit})
             QCOMPARE(e->text(), QStringLiteral("0"));
         QCOMPARE(results(), (QStringList{"", "", "", "", "", "計算されていません。"}));
         QCOMPARE(form->Label9->text(), QStringLiteral("ｔ値"));
@@ -60,12 +60,13 @@ private slots:
         enterInputs({"9", "48", "6", "11", "41", "5"});
         QCOMPARE(QApplication::focusWidget(), form->IsSdKnown);
         click(form->CalcBtn);
-        QCOMPARE(results(), (QStringList{"1.44", "0.289119731701092", "2.84869369397304", "18", "0.0106616676096133",
-                                         "等分散の仮定は棄却されませんでした。\r\n"
-                                         "帰無仮説は有意水準 0.05 で棄却されました。\r\n"
-                                         "自由度 18 におけるＰの値は\r\n"
-                                         "0.0106616676096133\r\n"
-                                         "です。"}));
+        QCOMPARE(results(),
+                 (QStringList{"1.44", "0.289119731701092", "2.84869369397304", "18", "0.0106616676096133",
+                              "等分散の仮定は棄却されませんでした。\r\n"
+                              "帰無仮説は有意水準 0.05 で棄却されました。\r\n"
+                              "自由度 18 におけるＰの値は\r\n"
+                              "0.0106616676096133\r\n"
+                              "です。"}));
     }
 
     void zTestAfterTTestKeepsTheTTestFields() {
@@ -74,7 +75,8 @@ private slots:
         const QStringList t = results();
         click(form->IsSdKnown);
         QCOMPARE(form->Label9->text(), QStringLiteral("ｚ値"));
-        QVERIFY(!form->FValueEdit->isEnabled() && !form->ProbFEdit->isEnabled() && !form->DegFreeEdit->isEnabled());
+        QVERIFY(!form->FValueEdit->isEnabled() && !form->ProbFEdit->isEnabled() &&
+                !form->DegFreeEdit->isEnabled());
         QCOMPARE(results(), t); // the switch touches no text
         click(form->KindOfTest->button(1));
         click(form->CalcBtn);
@@ -84,7 +86,8 @@ private slots:
                                          "0.0385499358717709\r\n"
                                          "です。"}));
         click(form->IsSdKnown);
-        QVERIFY(form->FValueEdit->isEnabled() && form->ProbFEdit->isEnabled() && form->DegFreeEdit->isEnabled());
+        QVERIFY(form->FValueEdit->isEnabled() && form->ProbFEdit->isEnabled() &&
+                form->DegFreeEdit->isEnabled());
         QCOMPARE(form->Label9->text(), QStringLiteral("ｔ値"));
     }
 
@@ -102,8 +105,8 @@ private slots:
                                      << "0 による浮動小数点数除算.";
         QTest::newRow("zero SDs, t") << QStringList{"5", "1", "0", "5", "2", "0"} << false
                                      << "不正な浮動小数点数演算命令.";
-        QTest::newRow("z beyond the normal") << QStringList{"25", "1000", "1", "25", "0", "1"} << true
-                                             << "浮動小数点数のオーバーフロー.";
+        QTest::newRow("z beyond the normal")
+            << QStringList{"25", "1000", "1", "25", "0", "1"} << true << "浮動小数点数のオーバーフロー.";
     }
     void floatingPointErrorsReachTheGeneralErrorDisplay() {
         QFETCH(QStringList, inputs);
@@ -125,11 +128,31 @@ private slots:
         QTest::addColumn<QString>("refused");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("restored");
-        QTest::newRow("mean") << "Mean1Edit" << "1.50" << "x" << "'x' は浮動小数点数ではありません" << "1.5";
-        QTest::newRow("sd, exponent") << "Sd2Edit" << "1e1" << "1..2" << "'1..2' は浮動小数点数ではありません" << "10";
-        QTest::newRow("beyond double") << "Mean2Edit" << " 7" << "1e400" << "浮動小数点数のオーバーフロー" << "7";
-        QTest::newRow("size, fraction") << "NSamples2" << "$10" << "1.5" << "'1.5' は整数ではありません" << "16";
-        QTest::newRow("size, emptied") << "NSamples1" << "-3" << "" << "'' は整数ではありません" << "-3";
+        QTest::newRow("mean") << "Mean1Edit"
+                              << "1.50"
+                              << "x"
+                              << "'x' は浮動小数点数ではありません"
+                              << "1.5";
+        QTest::newRow("sd, exponent") << "Sd2Edit"
+                                      << "1e1"
+                                      << "1..2"
+                                      << "'1..2' は浮動小数点数ではありません"
+                                      << "10";
+        QTest::newRow("beyond double") << "Mean2Edit"
+                                       << " 7"
+                                       << "1e400"
+                                       << "浮動小数点数のオーバーフロー"
+                                       << "7";
+        QTest::newRow("size, fraction") << "NSamples2"
+                                        << "$10"
+                                        << "1.5"
+                                        << "'1.5' は整数ではありません"
+                                        << "16";
+        QTest::newRow("size, emptied") << "NSamples1"
+                                       << "-3"
+                                       << ""
+                                       << "'' は整数ではありません"
+                                       << "-3";
     }
     void refusedEntryRestoresThePreviousValueInNormalForm() {
         QFETCH(QString, field);
@@ -214,11 +237,12 @@ private slots:
     void tabOrderWithAndWithoutKnownSds_data() {
         QTest::addColumn<bool>("sdKnown");
         QTest::addColumn<QStringList>("order");
-        const QStringList common{"NSamples1", "Mean1Edit", "Sd1Edit", "NSamples2", "Mean2Edit", "Sd2Edit",
-                                 "IsSdKnown", "0.05", "両側検定", "CalcBtn", "ExitBtn", "TValueEdit"};
+        const QStringList common{"NSamples1", "Mean1Edit", "Sd1Edit",   "NSamples2",
+                                 "Mean2Edit", "Sd2Edit",   "IsSdKnown", "0.05",
+                                 "両側検定",  "CalcBtn",   "ExitBtn",   "TValueEdit"};
         QTest::newRow("t") << false
                            << common + QStringList{"DegFreeEdit", "ProbTEdit", "ProbFEdit", "FValueEdit",
-                                                   "HelpBtn", "CopyBtn", "NSamples1"};
+                                                   "HelpBtn",     "CopyBtn",   "NSamples1"};
         QTest::newRow("z") << true << common + QStringList{"ProbTEdit", "HelpBtn", "CopyBtn", "NSamples1"};
     }
     void tabOrderWithAndWithoutKnownSds() {
