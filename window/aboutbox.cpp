@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 
 namespace {
@@ -61,6 +63,14 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
     BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     BitBtn1->setFocus();
+}
+
+// Centred on the screen, not on its owner.
+void TAboutBox::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        if (QScreen* s = screen())
+            move(s->availableGeometry().center() - rect().center());
 }
 
 // Esc is not a cancel key here: only OK, Enter, the close box and Alt+F4 close the box.
