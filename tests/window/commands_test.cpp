@@ -1,4 +1,4 @@
-#include "formdriver.h"
+#include "formtest.h"
 #include "testmain.h"
 #include "window/aboutbox.h"
 #include "window/application.h"
@@ -44,32 +44,18 @@ public:
 
 } // namespace
 
-class CommandsTest : public QObject {
+class CommandsTest : public FormTest {
     Q_OBJECT
 
-    FormDriver d;
-    TForm1* form = nullptr;
-
     QString copy() {
-        d.click(form->CopyBtn);
-        const QStringList seen = d.boxes();
+        click(form->CopyBtn);
+        const QStringList seen = boxes();
         if (seen != QStringList{Confirmation})
             return QStringLiteral("unexpected boxes: ") + seen.join(u'/');
         return QGuiApplication::clipboard()->text();
     }
 
 private slots:
-    void init() {
-        QVERIFY(d.open());
-        form = d.form.get();
-    }
-    void cleanup() {
-        d.form.reset();
-        QCOMPARE(d.answerer.takeSeen(), QStringList{});
-        if (QTextBrowser* viewer = helpViewerWindow())
-            viewer->close();
-    }
-
     void reportBeforeAnyCalculation() {
         QCOMPARE(lines(copy()),
                  (QStringList{"標本数１\t0", "平均値１\t0", "標準偏差１\t0", "標本数２\t0", "平均値２\t0",
@@ -78,8 +64,8 @@ private slots:
     }
 
     void reportAfterATTestThenAZTest() {
-        d.enterInputs({"9", "48", "6", "11", "41", "5"});
-        d.click(form->CalcBtn);
+        enterInputs({"9", "48", "6", "11", "41", "5"});
+        click(form->CalcBtn);
         const QString tReport = copy();
         QCOMPARE(lines(tReport),
                  (InputLines + QStringList{"Ｆ値\t1.44", "確率\t0.289119731701092", "ｔ値\t2.84869369397304",
@@ -89,10 +75,10 @@ private slots:
                                            "自由度 18 におけるＰの値は", "0.0106616676096133", "です。"}));
 
         // Item 11 is labelled by the caption at the moment of copying.
-        d.click(form->IsSdKnown);
+        click(form->IsSdKnown);
         QVERIFY(copy().contains(QStringLiteral("\r\nｚ値\t2.84869369397304\r\n")));
 
-        d.click(form->CalcBtn);
+        click(form->CalcBtn);
         const QStringList z = lines(copy());
         QCOMPARE(z.size(), 18);
         QCOMPARE(z.mid(8, 5),
@@ -104,12 +90,12 @@ private slots:
     // The report copies the window's texts as they stand, even one no check has read yet.
     void reportTakesTheTextsAsTheyStand() {
         form->NSamples1->setFocus();
-        d.type(" $10");
-        d.click(form->SigLevel->button(1));
+        type(" $10");
+        click(form->SigLevel->button(1));
         form->Mean1Edit->setFocus();
-        d.type("1.0x");
+        type("1.0x");
         form->miFCopyToClipboard->trigger();
-        QCOMPARE(d.boxes(), QStringList{Confirmation});
+        QCOMPARE(boxes(), QStringList{Confirmation});
         const QStringList report = lines(QGuiApplication::clipboard()->text());
         QCOMPARE(report.mid(0, 2), (QStringList{"標本数１\t $10", "平均値１\t1.0x"}));
         QCOMPARE(report.at(6), QStringLiteral("有意水準\t0.01"));
@@ -119,8 +105,8 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         HeldClipboard held;
         form->Clip = &held;
-        d.click(form->CopyBtn);
-        QCOMPARE(d.boxes(), QStringList{"平均値の差の検定|クリップボードを開くことができません."});
+        click(form->CopyBtn);
+        QCOMPARE(boxes(), QStringList{"平均値の差の検定|クリップボードを開くことができません."});
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     }
 
@@ -153,7 +139,7 @@ private slots:
     }
 
     void helpCommandShowsTheContentsAndF1TheWindowsTopic() {
-        d.click(form->HelpBtn);
+        click(form->HelpBtn);
         QTextBrowser* viewer = helpViewerWindow();
         QVERIFY(viewer && viewer->isVisible());
         QCOMPARE(Application::instance()->HelpFile(),
@@ -190,17 +176,17 @@ private slots:
     void missingHelpFileIsReportedByTheViewerAlone() {
         WinHelp(QStringLiteral("/nonexistent/meandiff.hlp"), HELP_CONTENTS, 0);
         QVERIFY(helpViewerWindow()->toPlainText().contains(QStringLiteral("/nonexistent/meandiff.hlp")));
-        QCOMPARE(d.boxes(), QStringList{});
+        QCOMPARE(boxes(), QStringList{});
     }
 
     void refusedFieldOpensNoHelpOnThatClick() {
         form->Mean1Edit->setFocus();
-        d.type("abc");
-        d.click(form->HelpBtn);
-        QCOMPARE(d.boxes(), QStringList{"エラー|'abc' は浮動小数点数ではありません"});
+        type("abc");
+        click(form->HelpBtn);
+        QCOMPARE(boxes(), QStringList{"エラー|'abc' は浮動小数点数ではありません"});
         QVERIFY(!helpViewerWindow() || !helpViewerWindow()->isVisible());
         form->Mean1Edit->setFocus();
-        d.type("abc");
+        type("abc");
         form->miHContents->trigger(); // no check from the menu
         QVERIFY(helpViewerWindow() && helpViewerWindow()->isVisible());
     }

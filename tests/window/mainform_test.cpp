@@ -1,4 +1,5 @@
-#include "formdriver.h"
+#include "formtest.h"
+#include "testmain.h"
 #include "window/application.h"
 #include "window/mainform.h"
 #include "window/radiogroup.h"
@@ -12,34 +13,14 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "testmain.h"
-
 namespace {
 const QString GuardBox = QStringLiteral("エラー|標本数が少なすぎます。");
 }
 
-class MainFormTest : public QObject {
+class MainFormTest : public FormTest {
     Q_OBJECT
 
-    FormDriver d;
-    TForm1* form = nullptr;
-    void type(const QString& text) { d.type(text); }
-    void tab() { d.tab(); }
-    void enterInputs(const QStringList& values) { d.enterInputs(values); }
-    void click(QWidget* w) { d.click(w); }
-    QStringList boxes() { return d.boxes(); }
-    QStringList results() const { return d.results(); }
-
 private slots:
-    void init() {
-        QVERIFY(d.open());
-        form = d.form.get();
-    }
-    void cleanup() {
-        d.form.reset();
-        QCOMPARE(d.answerer.takeSeen(), QStringList{});
-    }
-
     void startsAsTheWindowOpens() {
         QCOMPARE(form->windowTitle(), QStringLiteral("平均値の差の検定"));
         QCOMPARE(QApplication::focusWidget(), form->NSamples1);

@@ -1,0 +1,55 @@
+#include "formtest.h"
+
+#include "window/helpviewer.h"
+
+#include <QTextBrowser>
+
+void FormTest::init() {
+    owned = std::make_unique<TForm1>();
+    form = owned.get();
+    form->show();
+    form->activateWindow(); // an X server without a window manager activates nothing itself
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    answerer.takeSeen();
+}
+
+void FormTest::cleanup() {
+    owned.reset();
+    form = nullptr;
+    QCOMPARE(answerer.takeSeen(), QStringList{});
+    if (QTextBrowser* viewer = helpViewerWindow())
+        viewer->close();
+}
+
+void FormTest::type(const QString& text) {
+    QWidget* f = QApplication::focusWidget();
+    QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(f, Qt::Key_Delete);
+    else
+        QTest::keyClicks(f, text);
+}
+
+void FormTest::tab() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }
+
+void FormTest::enterInputs(const QStringList& values) {
+    form->NSamples1->setFocus();
+    for (const QString& v : values) {
+        type(v);
+        tab();
+    }
+}
+
+void FormTest::click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+QStringList FormTest::boxes() {
+    const QStringList seen = answerer.takeSeen();
+    if (!seen.isEmpty() && form && form->isVisible() && !QTest::qWaitForWindowActive(form))
+        QTest::qFail("the main window is not active again after a box", __FILE__, __LINE__);
+    return seen;
+}
+
+QStringList FormTest::results() const {
+    return {form->FValueEdit->text(),  form->ProbFEdit->text(), form->TValueEdit->text(),
+            form->DegFreeEdit->text(), form->ProbTEdit->text(), form->ConclusionLabel->text()};
+}

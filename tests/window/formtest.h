@@ -1,0 +1,39 @@
+#pragma once
+
+#include "modalanswerer.h"
+#include "window/mainform.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QObject>
+#include <QStringList>
+#include <QTest>
+
+#include <memory>
+
+// Base of the window tests: a fresh main window for every test, driven as a user would (typing,
+// Tab, clicks). Every modal box is answered by the answerer and shows up in boxes(); a box that no
+// test took is a failure at cleanup, and a help viewer left open is closed.
+class FormTest : public QObject {
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<TForm1> owned;
+    TForm1* form = nullptr;
+    ModalAnswerer answerer;
+
+    // Replaces the text of the focused edit: select all, type.
+    void type(const QString& text);
+    void tab();
+    // Types the six inputs in tab order, starting in NSamples1, and leaves the last field.
+    void enterInputs(const QStringList& values);
+    void click(QWidget* w);
+    // The boxes that appeared ("caption|text"), once the main window is active again after them.
+    QStringList boxes();
+    QStringList results() const;
+
+private slots:
+    void init();
+    void cleanup();
+};
