@@ -29,7 +29,6 @@ bool TableReader::next(std::vector<std::string>& fields) {
 bool TableReader::nextTsv(std::vector<std::string>& fields) {
     if (!std::getline(in_, line_))
         return false;
-    ++record_;
     dropCarriageReturn(line_);
     std::size_t n = 0;
     openField(fields, n);
@@ -47,7 +46,6 @@ bool TableReader::nextTsv(std::vector<std::string>& fields) {
 bool TableReader::nextCsv(std::vector<std::string>& fields) {
     if (!std::getline(in_, line_))
         return false;
-    ++record_;
     std::size_t n = 0;
     openField(fields, n);
     bool quoted = false; // inside a quoted field

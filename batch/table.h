@@ -17,8 +17,6 @@ public:
 
     // Fills fields (reusing its storage) with the next record; false at the end of the input.
     bool next(std::vector<std::string>& fields);
-    // The record number of the last record read, from 1.
-    long record() const { return record_; }
 
 private:
     bool nextCsv(std::vector<std::string>& fields);
@@ -27,7 +25,6 @@ private:
     std::istream& in_;
     TableFormat format_;
     std::string line_;
-    long record_ = 0;
 };
 
 // Writes one record, each field quoted in CSV where it must be (a comma, a quote, CR or LF);

@@ -178,11 +178,11 @@ long double StrToFloat(std::string_view text) {
     if (i < n && (text[i] == '+' || text[i] == '-'))
         canonical += text[i++];
 
-    bool mantissa = false; // a digit or the separator stands before the exponent part
     const std::size_t integerStart = canonical.size();
     for (; i < n && isDigit(text[i]); ++i)
         canonical += text[i];
-    mantissa = canonical.size() != integerStart;
+    // A digit or the separator must stand before the exponent part.
+    bool mantissa = canonical.size() != integerStart;
     if (!mantissa)
         canonical += '0';
     if (i < n && text.compare(i, sep.size(), sep) == 0) {

@@ -18,8 +18,6 @@
 
 namespace {
 
-QString fromStd(const std::string& s) { return QString::fromStdString(s); }
-
 // The widget a mouse press on w gives the focus to, found the way Qt finds it: w or the nearest
 // enabled ancestor within its window that takes the focus by click.
 QWidget* clickFocusTarget(QWidget* w) {
@@ -75,7 +73,7 @@ bool TForm1::checkFloatField(QLineEdit* edit, double& field) {
 
 void TForm1::refuseEntry(QLineEdit* edit, const std::exception& error, const std::string& previous) {
     MessageDlg(QString::fromUtf8(error.what()), TMsgDlgType::mtError);
-    edit->setText(fromStd(previous));
+    edit->setText(QString::fromStdString(previous));
 }
 
 void TForm1::NSamples1Exit() { fieldRefused_ = !checkIntField(NSamples1, Record.Count1); }

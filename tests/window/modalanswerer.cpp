@@ -20,7 +20,7 @@ QStringList ModalAnswerer::takeSeen() {
 
 void ModalAnswerer::poll() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || hold_ || !box->isVisible())
+    if (!box || !box->isVisible())
         return;
     seen_ << box->windowTitle() + u'|' + box->text();
     if (QPushButton* ok = box->defaultButton())

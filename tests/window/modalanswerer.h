@@ -14,13 +14,10 @@ public:
     ~ModalAnswerer() override;
 
     QStringList takeSeen(); // the boxes seen since the last call
-    // While set, a box is left open and reported here instead of answered (for the About box).
-    void setHold(bool hold) { hold_ = hold; }
 
 private:
     void poll();
 
     QTimer timer_;
     QStringList seen_;
-    bool hold_ = false;
 };
