@@ -3,7 +3,7 @@
 # moves between fields with Tab, clicks Calculate and Copy, answers the confirmation and compares
 # the real clipboard with the expected report. Then one refusal: a non-number in a field, a click on
 # Calculate, the error box answered, the previous value back and no calculation.
-# Run under an X server: xvfb-run -a tests/e2e/e2e.sh build/app/meandiff
+# Run under an X server: tests/xserver.sh 1024x768x24 tests/e2e/e2e.sh build/app/meandiff
 set -euo pipefail
 exe=$1
 export LC_ALL=C.UTF-8
@@ -56,7 +56,11 @@ report() { # the expected report: the arguments are its lines, each followed by 
 app=$!
 trap 'kill "$app" 2>/dev/null || true' EXIT
 
-wait_until shown "平均値の差の検定" || fail "the main window did not appear"
+started() {
+    kill -0 "$app" 2>/dev/null || fail "the program ended before its window appeared"
+    shown "$1"
+}
+wait_until started "平均値の差の検定" || fail "the main window did not appear"
 main=$(window_id "平均値の差の検定")
 xdotool windowfocus --sync "$main"
 eval "$(xdotool getwindowgeometry --shell "$main")"

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Runs a command against a private Xvfb server: tests/xserver.sh 1024x768x24 command [arguments...]
+#
+# The server chooses its own display number (-displayfd): it takes the first number at which it can
+# open every listening socket, so a lock file or socket left behind by another X server, or a server
+# of another job on the same machine, never makes our clients meet a stranger's display. A fresh
+# cookie lets only our clients in. The command runs once the server answers, and the server goes
+# with it.
+set -euo pipefail
+screen=$1
+shift
+
+dir=$(mktemp -d)
+server=
+cleanup() {
+    stop_server
+    rm -rf "$dir"
+}
+trap cleanup EXIT
+
+log() {
+    echo "xserver.sh: $*" >&2
+    echo "--- Xvfb log:" >&2
+    cat "$dir/xvfb.log" >&2 || true
+}
+
+stop_server() {
+    [ -z "$server" ] || kill "$server" 2>/dev/null || true
+    [ -z "$server" ] || wait "$server" 2>/dev/null || true
+    server=
+}
+
+# Starts a server and waits until our client gets in; on failure, says why and leaves no server.
+start_server() {
+    local cookie deadline
+    rm -f "$dir/display" "$dir/server" "$dir/client"
+    cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+    # The server takes every cookie of its file whatever display number the entry names.
+    xauth -q -f "$dir/server" add :0 . "$cookie" 2>/dev/null
+    Xvfb -displayfd 3 -nolisten tcp -auth "$dir/server" -screen 0 "$screen" 3>"$dir/display" \
+        >"$dir/xvfb.log" 2>&1 &
+    server=$!
+
+    # Xvfb writes the number when it is ready for clients.
+    deadline=$((SECONDS + 30))
+    until [ -s "$dir/display" ]; do
+        if ! kill -0 "$server" 2>/dev/null; then
+            log "Xvfb ended before it was ready"
+            server=
+            return 1
+        fi
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            log "Xvfb not ready after 30 s"
+            stop_server
+            return 1
+        fi
+        sleep 0.05
+    done
+
+    export XAUTHORITY=$dir/client DISPLAY=:$(tr -d '\n' <"$dir/display")
+    xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie" 2>/dev/null
+    if ! xdotool getmouselocation >/dev/null 2>&1; then
+        log "no client can connect to $DISPLAY"
+        stop_server
+        return 1
+    fi
+}
+
+# A server that cannot be reached is the machine's trouble, not the test's: try a fresh one.
+attempt=1
+until start_server; do
+    [ "$attempt" -lt 3 ] || exit 1
+    attempt=$((attempt + 1))
+done
+
+status=0
+"$@" || status=$?
+exit "$status"
