@@ -1,6 +1,7 @@
 // Speed of the distribution functions and of whole test runs. Run:
 //   build/bench/prob_bench
 #include "engine/prob.h"
+#include "engine/runcontrol.h"
 #include "engine/testprocedure.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +24,17 @@ void BM_TProb(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * (df / 2)); // terms of the sum
 }
 BENCHMARK(BM_TProb)->Arg(10)->Arg(11)->Arg(1000)->Arg(1000000);
+
+// The same sum watched by a run control, as the window runs it: the checkpoints between blocks of
+// terms must cost next to nothing.
+void BM_TProbWatched(benchmark::State& state) {
+    const auto df = static_cast<std::int32_t>(state.range(0));
+    RunControl control;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TProb(df, 1.5L, &control));
+    state.SetItemsProcessed(state.iterations() * (df / 2));
+}
+BENCHMARK(BM_TProbWatched)->Arg(1000000);
 
 void BM_FProb(benchmark::State& state) {
     const auto df1 = static_cast<std::int32_t>(state.range(0));
@@ -70,5 +82,15 @@ TestRecord sample(std::int32_t n1, double m1, double s1, std::int32_t n2, double
 BENCHMARK_CAPTURE(BM_RunTest, z, sample(25, 52, 10, 25, 47, 10), TestChoices{"0.05", true, true});
 BENCHMARK_CAPTURE(BM_RunTest, pooled, sample(9, 48, 6, 11, 41, 5), TestChoices{"0.05", true, false});
 BENCHMARK_CAPTURE(BM_RunTest, welch, sample(10, 10, 1, 10, 12, 4), TestChoices{"0.05", true, false});
+
+// A whole run that needs a billion terms of the F sum: sizes 10^9 and 10^9, means 1 and 0, SDs 1
+// and 1. The t sum stops early here (its statistic is about 22000).
+void BM_RunTestHuge(benchmark::State& state) {
+    for (auto _ : state) {
+        TestRecord r = sample(1000000000, 1, 1, 1000000000, 0, 1);
+        benchmark::DoNotOptimize(RunTest(r, TestChoices{"0.05", true, false}));
+    }
+}
+BENCHMARK(BM_RunTestHuge)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

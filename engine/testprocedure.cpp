@@ -3,6 +3,7 @@
 #include "engine/fparith.h"
 #include "engine/numtext.h"
 #include "engine/prob.h"
+#include "engine/runcontrol.h"
 
 #include <cmath>
 #include <limits>
@@ -37,7 +38,11 @@ Ext unpooledError(const TestRecord& r) {
     return fp::sqrt(fp::add(fp::div(r.Var1, r.Count1), fp::div(r.Var2, r.Count2)));
 }
 
-void fTest(TestRecord& r) {
+// Terms the t sum will take for the pooled degrees of freedom, which no Welch df exceeds: what the
+// progress of a run expects until the F-test has chosen the test.
+std::int64_t tTermsAtMost(const TestRecord& r) { return (std::int64_t{r.Count1} + r.Count2 - 2) / 2; }
+
+void fTest(TestRecord& r, RunControl* control) {
     if (r.Var1 > r.Var2) {
         r.FValue = fp::toDouble(fp::div(r.Var1, r.Var2));
         r.FDegFree1 = r.Count1 - 1;
@@ -47,7 +52,9 @@ void fTest(TestRecord& r) {
         r.FDegFree1 = r.Count2 - 1;
         r.FDegFree2 = r.Count1 - 1;
     }
-    r.ProbF = fp::toDouble(1 - FProb(r.FDegFree1, r.FDegFree2, r.FValue));
+    if (control)
+        control->expect(FProbTerms(r.FDegFree1, r.FDegFree2) + tTermsAtMost(r));
+    r.ProbF = fp::toDouble(1 - FProb(r.FDegFree1, r.FDegFree2, r.FValue, control));
     r.EqualVariance = r.ProbF > r.FTestLevel;
 }
 
@@ -77,7 +84,7 @@ void welchTest(TestRecord& r) {
 
 } // namespace
 
-RunOutcome RunTest(TestRecord& r, const TestChoices& choices) {
+RunOutcome RunTest(TestRecord& r, const TestChoices& choices, RunControl* control) {
     if (r.Count1 < 1 || r.Count2 < 1)
         return RunOutcome::GuardRefused;
 
@@ -91,12 +98,15 @@ RunOutcome RunTest(TestRecord& r, const TestChoices& choices) {
         r.ZValue = fp::toDouble(fp::div(absDiff(r), unpooledError(r)));
         r.ProbT = fp::toDouble(0.5L - NormalProb(r.ZValue));
     } else {
-        fTest(r);
+        fTest(r, control);
         if (r.EqualVariance)
             pooledTest(r);
         else
             welchTest(r);
-        r.ProbT = fp::toDouble(0.5L - TProb(wholeDegFree(r.DegFree), r.TValue));
+        const std::int32_t df = wholeDegFree(r.DegFree);
+        if (control)
+            control->expect(control->termsDone() + TProbTerms(df));
+        r.ProbT = fp::toDouble(0.5L - TProb(df, r.TValue, control));
     }
 
     if (choices.twoSided)

@@ -6,6 +6,8 @@
 
 namespace meandiff {
 
+class RunControl;
+
 // What the user chose in the window, read afresh for every run.
 struct TestChoices {
     std::string levelText; // the chosen significance level as its item text, "0.05" or "0.01"
@@ -27,6 +29,9 @@ enum class RunOutcome { Completed, GuardRefused };
 // EMathError at the first division by zero, invalid operation or value too large for a double,
 // and EIntOverflow when the degrees of freedom leave the 32-bit range. A raised run leaves the
 // fields of its completed steps stored and nothing else.
-RunOutcome RunTest(TestRecord& record, const TestChoices& choices);
+//
+// With a control the run reports the progress of its sums there and raises RunCancelled at the next
+// checkpoint once the control is cancelled; the record then holds a partial run.
+RunOutcome RunTest(TestRecord& record, const TestChoices& choices, RunControl* control = nullptr);
 
 } // namespace meandiff

@@ -1,5 +1,6 @@
 #include "engine/errors.h"
 #include "engine/prob.h"
+#include "engine/runcontrol.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace meandiff {
 namespace {
@@ -68,6 +70,7 @@ TEST(Prob, KeepsTheLastDigits) {
     EXPECT_EQ(FProb(2, 2, 19), 0.95L);
     EXPECT_EQ(TProb(1, 1e300L), 0.5L);
     EXPECT_EQ(TProb(2, 1e300L), 0.5L);
+    EXPECT_EQ(TProb(10, 651.1L), 0.5L); // the sum passes 0.5 by rounding and is capped
 }
 
 // A deliberately separate computation for each function: the normal through erf, t through F
@@ -117,6 +120,96 @@ TEST(Prob, LargeDegreesOfFreedomDoNotWrap) {
     const std::int32_t big = 2147483647;
     EXPECT_CLOSE(FProb(2, big - 1, 1), 1 - std::pow(1 + 2.0L / (big - 1), -(big - 1) / 2.0L), 1e-12L);
     EXPECT_CLOSE(FProb(2, big, 3), 1 - std::pow(1 + 6.0L / big, -big / 2.0L), 1e-12L);
+}
+
+// The two finite sums written plainly, every term to the last, with the same operations in the same
+// order: the reference for the sums that stop once nothing can change them.
+long double fullTProb(std::int32_t df, long double t) {
+    const long double a = 1 / (t * t / df + 1);
+    long double s = 0, term = std::sqrt(1 - a);
+    for (std::int64_t k = df % 2 ? 3 : 2; k <= df; k += 2) {
+        s = s + term;
+        term = static_cast<long double>(k - 1) * term * a / static_cast<long double>(k);
+    }
+    if (df % 2) {
+        s = (std::atan(t / std::sqrt(static_cast<long double>(df))) + std::sqrt(a) * s) /
+            3.141592653589793238462643383279502884L;
+    } else {
+        s = s / 2;
+    }
+    return s > 0.5L ? 0.5L : s;
+}
+
+long double fullFProb(std::int32_t m, std::int32_t n, long double f) {
+    long double x = 1 / (m * f / n + 1), y = 1 - x, p;
+    if (m % 2 && n % 2) {
+        long double theta = std::atan(std::sqrt(n / (m * f))), term = std::sqrt(y * x);
+        for (std::int64_t k = 3; k <= m; k += 2) {
+            theta = theta + term;
+            term = static_cast<long double>(k - 1) * term * y / static_cast<long double>(k);
+        }
+        term = static_cast<long double>(m) * term;
+        for (std::int64_t k = 3; k <= n; k += 2) {
+            theta = theta - term;
+            term = static_cast<long double>(k + m - 2) * term * x / static_cast<long double>(k);
+        }
+        p = 1 - theta * 2 / 3.141592653589793238462643383279502884L;
+    } else {
+        const bool exchanged = m % 2;
+        if (exchanged) {
+            std::swap(x, y);
+            std::swap(m, n);
+        }
+        long double s = std::exp(std::log(x) * (static_cast<long double>(n) / 2)), term = s;
+        for (std::int64_t k = 2; k < m; k += 2) {
+            term = static_cast<long double>(k + n - 2) * term * y / static_cast<long double>(k);
+            s = s + term;
+        }
+        p = exchanged ? s : 1 - s;
+    }
+    return p < 0 ? 0 : p > 1 ? 1 : p;
+}
+
+// Degrees of freedom on both sides of the blocks between checkpoints, with statistics from where no
+// term is negligible to where the sums stop after a few blocks. Both must give the very same bits.
+TEST(Prob, SumsThatStopEarlyGiveTheFullSumsBitForBit) {
+    for (std::int32_t df : {1, 2, 9, 10, 8191, 8192, 8193, 8194, 30001, 30002, 200001}) {
+        for (long double t : {0.0L, 0.3L, 1.5L, 4.0L, 10.0L, 30.0L, 1e3L, 1e8L}) {
+            RunControl control;
+            EXPECT_EQ(TProb(df, t, &control), fullTProb(df, t)) << "df=" << df << " t=" << (double)t;
+            EXPECT_EQ(control.termsDone(), TProbTerms(df)) << "df=" << df << " t=" << (double)t;
+        }
+    }
+    const std::int32_t dfs[] = {1, 2, 7, 8, 8193, 8194, 30001, 30002};
+    for (std::int32_t m : dfs) {
+        for (std::int32_t n : dfs) {
+            for (long double f : {1.0L, 1.3L, 3.0L, 30.0L, 1e6L}) {
+                RunControl control;
+                EXPECT_EQ(FProb(m, n, f, &control), fullFProb(m, n, f))
+                    << "m=" << m << " n=" << n << " f=" << (double)f;
+                EXPECT_EQ(control.termsDone(), FProbTerms(m, n)) << "m=" << m << " n=" << n;
+            }
+        }
+    }
+    // With large statistics the stop really comes early: most of these terms are never computed.
+    RunControl t30, t1000, f30, f1e6;
+    TProb(200001, 30, &t30);
+    TProb(30002, 1e3L, &t1000);
+    FProb(30001, 30002, 30, &f30);    // exchanged sum, past its peak after about 1000 terms
+    FProb(30001, 30001, 1e6L, &f1e6); // both odd: the second loop stops
+    EXPECT_GT(t30.termsSkipped(), TProbTerms(200001) / 2);
+    EXPECT_GT(t1000.termsSkipped(), TProbTerms(30002) / 2);
+    EXPECT_GT(f30.termsSkipped(), FProbTerms(30001, 30002) / 2);
+    EXPECT_GT(f1e6.termsSkipped(), FProbTerms(30001, 30001) / 4);
+}
+
+TEST(Prob, CancelledSumsStopAtTheirNextCheckpoint) {
+    RunControl control;
+    control.cancel();
+    EXPECT_THROW(TProb(100000, 1, &control), RunCancelled);
+    EXPECT_THROW(FProb(99999, 100000, 1.5L, &control), RunCancelled);
+    EXPECT_THROW(FProb(100001, 99999, 1.5L, &control), RunCancelled);
+    EXPECT_EQ(TProb(1, 1, &control), 0.25L); // no sum, no checkpoint
 }
 
 void expectMathError(const char* what, const std::function<void()>& call, MathErrorKind kind) {
