@@ -164,8 +164,9 @@ void AppendFloatToStr(std::string& out, long double value) {
 
 std::string IntToStr(std::int32_t value) { return std::to_string(value); }
 
-long double StrToFloat(std::string_view text) {
-    const std::string& sep = DecimalSeparator();
+long double StrToFloat(std::string_view text) { return StrToFloat(text, DecimalSeparator()); }
+
+long double StrToFloat(std::string_view text, std::string_view sep) {
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n && text[i] == ' ')

@@ -31,6 +31,10 @@ std::string IntToStr(std::int32_t value);
 // value beyond the 80-bit range.
 long double StrToFloat(std::string_view text);
 
+// StrToFloat with a given decimal separator instead of the setting: for the program's own texts,
+// which are always written with ".".
+long double StrToFloat(std::string_view text, std::string_view separator);
+
 // Text to a 32-bit signed integer: spaces, then an optional sign and decimal digits in range, or
 // an unsigned hexadecimal number after "$", "x", "X", "0x" or "0X" of at most FFFFFFFF whose
 // bits are read as signed. Nothing may follow. Raises EConvertError "'text' は整数ではありません".

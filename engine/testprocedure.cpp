@@ -88,7 +88,8 @@ RunOutcome RunTest(TestRecord& r, const TestChoices& choices, RunControl* contro
     if (r.Count1 < 1 || r.Count2 < 1)
         return RunOutcome::GuardRefused;
 
-    r.SigLevelValue = fp::toDouble(StrToFloat(choices.levelText));
+    // The level items are the program's own texts, written with ".", whatever the user's separator.
+    r.SigLevelValue = fp::toDouble(StrToFloat(choices.levelText, "."));
     r.FTestLevel = 0.025;
     r.Var1 = fp::toDouble(fp::mul(r.Sd1, r.Sd1));
     r.Var2 = fp::toDouble(fp::mul(r.Sd2, r.Sd2));

@@ -10,7 +10,7 @@ class RunControl;
 
 // What the user chose in the window, read afresh for every run.
 struct TestChoices {
-    std::string levelText; // the chosen significance level as its item text, "0.05" or "0.01"
+    std::string levelText; // the chosen level as its item text, "0.05" or "0.01", read with "."
     bool twoSided = true;
     bool sdKnown = false; // population SDs known: z test instead of the F and t tests
 };

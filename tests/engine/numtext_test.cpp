@@ -40,6 +40,9 @@ TEST(FloatToStr, WritesGeneralFormatWith15Digits) {
         // the two roundings differ from one direct rounding to 15 digits.
         {"double rounding", 0.12345678901234549999L, "0.123456789012346"},
         {"p value", 0.0106616676096133, "0.0106616676096133"},
+        // Exactly 0.44246985058964649617...: 18 digits give ...6496, whose 16th digit rounds down;
+        // 17 digits would give ...6465 and round up.
+        {"double rounded first to 18 digits", 0.4424698505896465, "0.442469850589646"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(FloatToStr(row.value), row.text) << row.name;
@@ -86,8 +89,9 @@ TEST(StrToFloat, AcceptsTheGrammar) {
 }
 
 TEST(StrToFloat, RefusesWithTheWholeText) {
-    const char* rows[] = {"",    "   ", "abc",    "+",      "-",   "E5",   "1 2",   "1.5x", "1,5", "1e5.",
-                          "\t1", "1\t", "1E5000", "1e4933", "--1", "0x10", "1.2.3", "INF",  "NAN", "1e 5"};
+    const char* rows[] = {"",       "   ", "abc",  "+",     "-",   "E5",     "1 2",
+                          "1.5x",   "1,5", "1e5.", "\t1",   "1\t", "1E5000", "1e-5000",
+                          "1e4933", "--1", "0x10", "1.2.3", "INF", "NAN",    "1e 5"};
     for (const char* text : rows) {
         try {
             StrToFloat(text);

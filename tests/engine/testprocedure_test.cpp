@@ -115,6 +115,15 @@ TEST(RunTest, ZWorkedExampleAtBothLevels) {
     EXPECT_EQ(r.NullVerdict, NotRejectedText);
 }
 
+// The level items are the program's own texts: a user's "," does not make them unreadable.
+TEST(RunTest, ReadsTheLevelWithAPointWhateverTheUsersSeparator) {
+    SetDecimalSeparator(",");
+    TestRecord r = inputs(25, 52, 10, 25, 47, 10);
+    EXPECT_NO_THROW(RunTest(r, {"0.01", false, true}));
+    SetDecimalSeparator(".");
+    EXPECT_EQ(r.SigLevelValue, 0.01);
+}
+
 TEST(RunTest, ResultsDoNotDependOnTheOrderOfTheMeansAndTheSides) {
     const TestRecord cases[] = {inputs(10, 5, 2, 12, 4, 3), inputs(10, 10, 1, 10, 12, 4),
                                 inputs(25, 52, 10, 25, 47, 10), inputs(7, -3.5, 1.25, 30, 2.75, 0.5)};
@@ -227,13 +236,64 @@ TEST(RunTest, EdgeOutcomes) {
     EXPECT_EQ(z.ProbT, 0.5);
 }
 
-// A Welch fraction of exactly one half goes to TProb as its even neighbour; DegFree keeps it.
-TEST(RunTest, WelchHalfDegreesOfFreedomRoundToEven) {
-    TestRecord r = inputs(6, 1, 1, 21, 0, 7);
-    RunTest(r, tTwoSided);
-    ASSERT_EQ(r.TestMode, 2);
-    EXPECT_EQ(r.DegFree, 22.5);
-    EXPECT_EQ(r.ProbT, static_cast<double>(2 * static_cast<double>(0.5L - TProb(22, r.TValue))));
+// TProb takes the Welch degrees of freedom rounded to the nearest whole number, a fraction of exactly
+// one half going to the even neighbour; DegFree keeps the fraction.
+TEST(RunTest, WelchDegreesOfFreedomRoundToNearest) {
+    const struct {
+        TestRecord record;
+        double degFree;
+        std::int32_t whole;
+    } rows[] = {
+        {inputs(6, 1, 1, 21, 0, 7), 22.5, 22},
+        {inputs(10, 1, 1, 12, 0, 4), 12.625077591558, 13},
+    };
+    for (auto row : rows) {
+        RunTest(row.record, tTwoSided);
+        const TestRecord& r = row.record;
+        ASSERT_EQ(r.TestMode, 2);
+        EXPECT_EQ(FloatToStr(r.DegFree), FloatToStr(row.degFree));
+        EXPECT_EQ(r.ProbT, static_cast<double>(2 * static_cast<double>(0.5L - TProb(row.whole, r.TValue))))
+            << row.degFree;
+    }
+}
+
+struct Edge {
+    const char* name;
+    TestRecord record;
+    std::int32_t mode;
+    const char* probF; // the texts the window shows
+    const char* degFree;
+    const char* probT;
+    const char* verdict;
+};
+
+// Where a comparison, a level or a cap decides the outcome, each row sits on the edge it names.
+TEST(RunTest, DecidesAtTheEdges) {
+    const Edge rows[] = {
+        // TProb would pass 0.5 by rounding here; capped, p is 0 and not a tiny negative number.
+        {"p of a huge t", inputs(5, 492.5, 1, 5, 0, 1), 1, "0.5", "8", "0", RejectedText},
+        // Likewise FProb would pass 1: ProbF is 0.
+        {"ProbF of a huge F", inputs(2, 1, 691, 9, 0, 1), 2, "0", "1.00000093081093", "0.998697084153952",
+         NotRejectedText},
+        // F = 39 with (2, 2) degrees of freedom gives ProbF exactly 0.025, which rejects equal variances.
+        {"ProbF equal to 0.025", inputs(3, 1, 6.244997998398398, 3, 0, 1), 2, "0.025", "2.10249671484888",
+         "0.809882724842657", NotRejectedText},
+        // The F-test's level is 0.025, not the level of the test on the means.
+        {"ProbF between 0.025 and 0.05", inputs(10, 1, 1, 10, 0, 1.9), 1, "0.0347104842737607", "18",
+         "0.158070990482939", NotRejectedText},
+        // t is the two-sided 5 % point of t(2) to the last bit: p equals the level and rejects.
+        {"p equal to the level", inputs(2, 4.3026527297494637, 1, 2, 0, 1), 1, "0.5", "2", "0.05",
+         RejectedText},
+    };
+    for (const Edge& row : rows) {
+        TestRecord r = row.record;
+        RunTest(r, tTwoSided);
+        EXPECT_EQ(r.TestMode, row.mode) << row.name;
+        EXPECT_EQ(FloatToStr(r.ProbF), row.probF) << row.name;
+        EXPECT_EQ(FloatToStr(r.DegFree), row.degFree) << row.name;
+        EXPECT_EQ(FloatToStr(r.ProbT), row.probT) << row.name;
+        EXPECT_EQ(r.NullVerdict, row.verdict) << row.name;
+    }
 }
 
 TEST(RunTest, LaterModesKeepTheFieldsTheyDoNotWrite) {
@@ -257,19 +317,37 @@ TEST(RunTest, LaterModesKeepTheFieldsTheyDoNotWrite) {
 }
 
 // Sizes whose sum passes 2^31 + 1 cannot give 32-bit degrees of freedom: the run stops with an
-// error where they are needed, while the z test, which needs none, still runs.
+// error where they are needed, while the z test, which needs none, still runs. At the very limit
+// the pooled test still completes. (One test: that run alone sums a billion terms of F.)
 TEST(RunTest, HugeSizesStopWhereTheDegreesOfFreedomOverflow) {
     const std::int32_t big = 2147483647;
     TestRecord z = inputs(big, 0.001, 1, big, 0, 1);
     EXPECT_EQ(RunTest(z, zTwoSided), RunOutcome::Completed);
 
+    TestRecord limit = inputs(big, 1000, 1, 2, 0, 1);
+    EXPECT_EQ(RunTest(limit, tTwoSided), RunOutcome::Completed);
+    EXPECT_EQ(limit.TestMode, 1);
+    EXPECT_EQ(limit.DegFree, 2147483647.0);
+
+    const std::string overflow = "自由度が整数の範囲を超えています";
     TestRecord pooled = withSentinels(inputs(big, 1, 1, 3, 0, 1));
-    EXPECT_THROW(RunTest(pooled, tTwoSided), EIntOverflow);
+    try {
+        RunTest(pooled, tTwoSided);
+        ADD_FAILURE() << "pooled: no error";
+    } catch (const EIntOverflow& e) {
+        EXPECT_EQ(e.what(), overflow);
+    }
     EXPECT_EQ(writtenFields(pooled),
               "Var1 Var2 FValue FDegFree1 FDegFree2 ProbF SigLevelValue FTestLevel VarianceVerdict TestMode");
 
-    TestRecord welch = withSentinels(inputs(big, 1, 1, big, 0, 1.001));
-    EXPECT_THROW(RunTest(welch, tTwoSided), EIntOverflow);
+    // Welch degrees of freedom of about 2147487940: past the range only once rounded for TProb.
+    TestRecord welch = withSentinels(inputs(big, 1, 1, big - 1, 0, 1000));
+    try {
+        RunTest(welch, tTwoSided);
+        ADD_FAILURE() << "welch: no error";
+    } catch (const EIntOverflow& e) {
+        EXPECT_EQ(e.what(), overflow);
+    }
     EXPECT_EQ(welch.TestMode, 2);
     EXPECT_GT(welch.DegFree, 2147483647.0);
     EXPECT_EQ(welch.ProbT, -7);
