@@ -38,6 +38,8 @@ struct TestRecord {
     std::string VarianceVerdict;
     std::string NullVerdict;
     std::int32_t TestMode = 0; // 0 = z test, 1 = pooled t test, 2 = Welch t test
+
+    friend bool operator==(const TestRecord&, const TestRecord&) = default;
 };
 
 } // namespace meandiff

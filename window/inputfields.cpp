@@ -43,6 +43,25 @@ void setResultEdit(QLineEdit* edit, bool enabled) {
     edit->setPalette(palette);
 }
 
+bool isUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 // A refused entry is answered with its message, and the field gets back its previous value in the
@@ -118,9 +137,13 @@ bool TForm1::leaveField(QLineEdit* field) {
 // further. The buttons' access keys run their commands here, without moving the focus, ahead of
 // the menu bar (Alt+H is the Help button, not the Help menu).
 bool TForm1::beforeDispatch(QObject* receiver, QEvent* event) {
+    const bool ours = receiver->isWidgetType() && static_cast<QWidget*>(receiver)->window() == this;
+    // While a calculation runs the window takes no command: its input is dropped, not queued.
+    if (activeRun_ && ours && isUserInput(event->type()))
+        return true;
     if (helpKey(receiver, event))
         return true;
-    if (!receiver->isWidgetType() || static_cast<QWidget*>(receiver)->window() != this)
+    if (!ours)
         return false;
     auto* widget = static_cast<QWidget*>(receiver);
 

@@ -4,6 +4,7 @@
 #include "engine/testprocedure.h"
 #include "window/aboutbox.h"
 #include "window/application.h"
+#include "window/backgroundrun.h"
 #include "window/clipboard.h"
 #include "window/clipboardreport.h"
 #include "window/filenames.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -79,15 +81,6 @@ QPushButton* button(const QString& caption, int x, int y, QWidget* parent) {
 }
 
 QString fromStd(const std::string& s) { return QString::fromStdString(s); }
-
-// Sums over huge degrees of freedom take seconds: the cursor says so rather than a window that
-// looks frozen.
-struct BusyCursor {
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 } // namespace
 
@@ -269,18 +262,42 @@ void TForm1::FormCreate() {
 
 void TForm1::FormExit() { close(); }
 
+// Closing the window ends the program at once, also during a calculation, which is then cancelled.
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (activeRun_)
+        activeRun_->cancel();
+    QMainWindow::closeEvent(event);
+}
+
+// The run works on a copy of the record in the background; the window stays alive and takes no
+// other command meanwhile. Only a run that ends is committed: a completed one with its results, a
+// failed one with the steps it completed. A cancelled one changes nothing.
 void TForm1::Calculate() {
+    if (activeRun_)
+        return;
     const meandiff::TestChoices choices{SigLevel->ItemText().toStdString(), KindOfTest->ItemIndex() == 0,
                                         IsSdKnown->isChecked()};
-    const meandiff::RunOutcome outcome = [&] {
-        BusyCursor busy;
-        return meandiff::RunTest(Record, choices);
-    }();
-    if (outcome == meandiff::RunOutcome::GuardRefused) {
+    BackgroundRun run(Record, choices);
+    activeRun_ = &run;
+    setCursor(Qt::BusyCursor);
+    const BackgroundRun::Result result = run.wait(this, ProgressDelay);
+    unsetCursor();
+    activeRun_ = nullptr;
+
+    switch (result) {
+    case BackgroundRun::Result::Cancelled:
+        return;
+    case BackgroundRun::Result::GuardRefused:
         MessageDlg(QString::fromUtf8(meandiff::GuardMessage), TMsgDlgType::mtError);
         return;
+    case BackgroundRun::Result::Failed:
+        Record = run.record();
+        std::rethrow_exception(run.error());
+    case BackgroundRun::Result::Completed:
+        Record = run.record();
+        ShowResults();
+        return;
     }
-    ShowResults();
 }
 
 void TForm1::ShowResults() {

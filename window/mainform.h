@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -15,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class BackgroundRun;
 class RadioGroup;
 class TClipboard;
 
@@ -74,6 +76,11 @@ public:
     meandiff::TestRecord Record;
     TClipboard* Clip = nullptr; // the application's clipboard; not ours to free
 
+    // How long a calculation runs before it shows its progress box.
+    std::chrono::milliseconds ProgressDelay{300};
+    // The calculation running now, or nullptr.
+    BackgroundRun* activeRun() const { return activeRun_; }
+
     // The window's own help: F1 shows this topic of this file, found beside the executable.
     const QString HelpFile = QStringLiteral("meandiff.hlp");
     static constexpr unsigned HelpContext = 1;
@@ -98,6 +105,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void createControls();
@@ -116,6 +124,7 @@ private:
     bool helpKey(QObject* receiver, QEvent* event);
     void runAccessKey(int key);
 
+    BackgroundRun* activeRun_ = nullptr;
     bool fieldRefused_ = false;
     bool swallowRelease_ = false;
 };

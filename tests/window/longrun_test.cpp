@@ -1,0 +1,110 @@
+#include "formtest.h"
+#include "testmain.h"
+#include "window/backgroundrun.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Sizes whose F sum runs a billion terms: seconds on any machine.
+const QStringList LongRun{"1000000000", "1", "1", "1000000000", "0", "1"};
+
+} // namespace
+
+class LongRunTest : public FormTest {
+    Q_OBJECT
+
+    // Clicks Calculate and, once its progress box shows, runs during() inside the calculation's own
+    // wait; returns when the calculation has ended. Whether during() ran is the result.
+    bool calculateWithBox(const std::function<void(TProgressBox*)>& during) {
+        bool ran = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            BackgroundRun* run = form->activeRun();
+            if (!run || !run->progressBox() || !run->progressBox()->isVisible())
+                return;
+            poll.stop();
+            ran = true;
+            during(run->progressBox());
+        });
+        poll.start(10);
+        click(form->CalcBtn);
+        return ran;
+    }
+
+    // The window with the worked example calculated and the inputs of a long run accepted.
+    void prepareLongRun() {
+        enterInputs({"9", "48", "6", "11", "41", "5"});
+        click(form->CalcBtn);
+        enterInputs(LongRun);
+    }
+
+private slots:
+    void longRunShowsItsProgressAndCancelChangesNothing() {
+        prepareLongRun();
+        const QStringList before = results();
+        const meandiff::TestRecord record = form->Record;
+        QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+
+        const bool shown = calculateWithBox([&](TProgressBox* box) {
+            QCOMPARE(box->windowTitle(), QStringLiteral("計算中"));
+            QCOMPARE(box->Message->text(), QStringLiteral("計算しています…"));
+            QCOMPARE(box->CancelBtn->text(), QStringLiteral("キャンセル"));
+            // Centred on the main window, to within the width of a frame.
+            QVERIFY((box->frameGeometry().center() - form->frameGeometry().center()).manhattanLength() <= 8);
+            const int first = box->Bar->value();
+            QTRY_VERIFY(box->Bar->value() > first); // the sums move on while the window lives
+            // The window takes no other command meanwhile, and keeps none for later.
+            click(form->CopyBtn);
+            QTest::keyClick(form->NSamples1, Qt::Key_C, Qt::AltModifier);
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QVERIFY(shown);
+        QCOMPARE(boxes(), QStringList{});
+        QCOMPARE(results(), before);
+        QVERIFY(form->Record == record);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+        QVERIFY(!form->activeRun());
+
+        // The cancel button does the same, and the next run starts afresh.
+        QVERIFY(calculateWithBox([this](TProgressBox* box) { click(box->CancelBtn); }));
+        QCOMPARE(results(), before);
+        QVERIFY(form->Record == record);
+    }
+
+    void closingTheWindowDuringARunEndsIt() {
+        prepareLongRun();
+        QVERIFY(calculateWithBox([&](TProgressBox*) { form->close(); }));
+        QVERIFY(!form->isVisible());
+        QCOMPARE(boxes(), QStringList{});
+    }
+
+    // A run that stops on an error keeps the steps it completed, as a run in the window always has;
+    // the result texts stay.
+    void failedRunKeepsTheStepsItCompleted() {
+        enterInputs({"9", "48", "6", "11", "41", "5"});
+        click(form->CalcBtn);
+        const QStringList before = results();
+        const meandiff::TestRecord pooled = form->Record;
+        enterInputs({"25", "1000", "1", "25", "0", "1"});
+        click(form->IsSdKnown);
+        click(form->CalcBtn);
+        QCOMPARE(boxes(), QStringList{"平均値の差の検定|浮動小数点数のオーバーフロー."});
+        QCOMPARE(results(), before);
+        QCOMPARE(form->Record.TestMode, 0);
+        QCOMPARE(form->Record.ZValue, 1000 / std::sqrt(0.08));
+        QCOMPARE(form->Record.ProbT, pooled.ProbT);
+        QCOMPARE(form->Record.FValue, pooled.FValue);
+    }
+};
+
+QOBJECT_TEST(LongRunTest)
+
+#include "longrun_test.moc"

@@ -1,0 +1,126 @@
+#include "window/backgroundrun.h"
+
+#include <QEventLoop>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// How long a run is waited for without handling events: ordinary runs take microseconds, and
+// the window need not repaint for them.
+constexpr std::chrono::milliseconds DirectWait{20};
+constexpr std::chrono::milliseconds ProgressInterval{50};
+
+} // namespace
+
+TProgressBox::TProgressBox(QWidget* owner) : QDialog(owner) {
+    setObjectName(QStringLiteral("ProgressBox"));
+    setWindowTitle(QStringLiteral("計算中"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(260, 104);
+
+    Message = new QLabel(QStringLiteral("計算しています…"), this);
+    Message->setGeometry(16, 12, 228, 20);
+    Bar = new QProgressBar(this);
+    Bar->setGeometry(16, 36, 228, 20);
+    Bar->setRange(0, 1000);
+    Bar->setTextVisible(false);
+    Bar->setAccessibleName(QStringLiteral("進行状況"));
+    CancelBtn = new QPushButton(QStringLiteral("キャンセル"), this);
+    CancelBtn->setGeometry(93, 68, 75, 25);
+    CancelBtn->setDefault(true);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TProgressBox::setProgress(std::int64_t done, std::int64_t toDo) {
+    Bar->setValue(toDo > 0 ? static_cast<int>(std::min<std::int64_t>(done, toDo) * 1000 / toDo) : 0);
+}
+
+// Centred on the main window, which it belongs to.
+void TProgressBox::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous() && parentWidget())
+        move(parentWidget()->frameGeometry().center() - rect().center());
+}
+
+BackgroundRun::BackgroundRun(const meandiff::TestRecord& record, meandiff::TestChoices choices)
+    : record_(record), choices_(std::move(choices)), thread_([this] { work(); }) {}
+
+BackgroundRun::~BackgroundRun() {
+    control_.cancel();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void BackgroundRun::work() {
+    Result result = Result::Cancelled;
+    std::exception_ptr error;
+    try {
+        result = meandiff::RunTest(record_, choices_, &control_) == meandiff::RunOutcome::Completed
+                     ? Result::Completed
+                     : Result::GuardRefused;
+    } catch (const meandiff::RunCancelled&) {
+        result = Result::Cancelled;
+    } catch (...) {
+        result = Result::Failed;
+        error = std::current_exception();
+    }
+    const std::lock_guard lock(mutex_);
+    result_ = result;
+    error_ = error;
+    done_ = true;
+    ended_.notify_all();
+    if (loop_)
+        QMetaObject::invokeMethod(loop_, "quit", Qt::QueuedConnection);
+}
+
+bool BackgroundRun::finished() {
+    const std::lock_guard lock(mutex_);
+    return done_;
+}
+
+BackgroundRun::Result BackgroundRun::wait(QWidget* owner, std::chrono::milliseconds boxDelay) {
+    QEventLoop loop;
+    {
+        std::unique_lock lock(mutex_);
+        if (!ended_.wait_for(lock, DirectWait, [this] { return done_; }))
+            loop_ = &loop;
+    }
+
+    if (loop_) {
+        // Freed with the wait, whatever ends it.
+        const std::unique_ptr<TProgressBox> box(new TProgressBox(owner));
+        QObject::connect(box.get(), &QDialog::rejected, box.get(), [this] { cancel(); });
+        const auto update = [this, &box] {
+            box->setProgress(control_.termsDone(), control_.termsToDo());
+            if (!box->isVisible()) {
+                box->show();
+                box_ = box.get();
+            }
+        };
+        QTimer progress;
+        QObject::connect(&progress, &QTimer::timeout, box.get(), update);
+        QTimer::singleShot(std::max(boxDelay - DirectWait, std::chrono::milliseconds{0}), &progress,
+                           [&progress, &update] {
+                               update();
+                               progress.start(ProgressInterval);
+                           });
+        // Ends when the worker says so, or early when the application quits (its main window closed
+        // during the run): then the run is cancelled and its end waited for below.
+        loop.exec();
+        box_ = nullptr;
+        {
+            const std::lock_guard lock(mutex_);
+            loop_ = nullptr;
+        }
+        if (!finished())
+            cancel();
+    }
+    thread_.join();
+    return result_;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "engine/runcontrol.h"
+#include "engine/testprocedure.h"
+#include "engine/testrecord.h"
+
+#include <QDialog>
+
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+class QEventLoop;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// The box a long calculation shows: "計算中", how far its sums have come and a button to cancel it.
+// Esc and its close box cancel too.
+class TProgressBox : public QDialog {
+public:
+    explicit TProgressBox(QWidget* owner);
+
+    QLabel* Message;
+    QProgressBar* Bar;
+    QPushButton* CancelBtn;
+
+    void setProgress(std::int64_t done, std::int64_t toDo);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+// One run of the test on a worker thread, on a copy of the record, so that the window stays alive
+// and a cancelled run leaves nothing behind. The worker performs exactly the operations a run on
+// the user-interface thread would, so the digits are the same.
+class BackgroundRun {
+public:
+    enum class Result { Completed, GuardRefused, Failed, Cancelled };
+
+    BackgroundRun(const meandiff::TestRecord& record, meandiff::TestChoices choices);
+    ~BackgroundRun(); // cancels a run still going and waits for its thread
+    BackgroundRun(const BackgroundRun&) = delete;
+    BackgroundRun& operator=(const BackgroundRun&) = delete;
+
+    // Returns when the run has ended. Meanwhile the user-interface thread handles its events (the
+    // caller keeps input away from its window); once the run has taken boxDelay, the progress box
+    // shows, centred on owner. A run that ends within a few milliseconds is waited for directly.
+    Result wait(QWidget* owner, std::chrono::milliseconds boxDelay);
+
+    // Asks the run to stop at its next checkpoint, within a fraction of a millisecond.
+    void cancel() { control_.cancel(); }
+
+    // After wait: the run's copy of the record (for a failed run, with the steps it completed) and
+    // the error that stopped it.
+    const meandiff::TestRecord& record() const { return record_; }
+    std::exception_ptr error() const { return error_; }
+
+    // The box while it is shown, for tests.
+    TProgressBox* progressBox() const { return box_; }
+
+private:
+    void work();
+    bool finished();
+
+    meandiff::TestRecord record_;
+    const meandiff::TestChoices choices_;
+    meandiff::RunControl control_;
+    Result result_ = Result::Cancelled;
+    std::exception_ptr error_;
+    TProgressBox* box_ = nullptr;
+
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    QEventLoop* loop_ = nullptr; // woken by the worker when it ends; guarded by mutex_
+    std::thread thread_;         // last: starts once everything above exists
+};
