@@ -1,57 +1,125 @@
 #include "batch/batch.h"
 
+#include "batch/outputfile.h"
+#include "batch/standardanswers.h"
 #include "batch/table.h"
 #include "engine/errors.h"
 #include "engine/fieldvalue.h"
 #include "engine/numtext.h"
 #include "engine/testprocedure.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <optional>
 
 namespace meandiff::batch {
 namespace {
 
-constexpr const char* Version = "1.2.0.10";
+constexpr const char* Version = "meandiff-batch 1.2.0.10";
 
-constexpr const char* Usage =
-    "Usage: meandiff-batch [OPTIONS] [FILE]\n"
-    "Runs the test of the difference between two means on every row of a table of summary\n"
-    "statistics, as the meandiff window does, and writes the table with the results added.\n"
-    "FILE is CSV or TSV (by --format, else by its extension .tsv or .tab; CSV otherwise);\n"
-    "without FILE, or with -, the table is read from standard input.\n"
-    "\n"
-    "Columns: n1, mean1, sd1, n2, mean2, sd2 (required); known_sd (0/1), level (0.05/0.01),\n"
-    "sided (1/2) and id (copied through) are optional.\n"
-    "Added columns: test (z/pooled/welch), f, prob_f, statistic, df, p, verdict, error.\n"
-    "\n"
-    "  --format=csv|tsv   table format of input and output\n"
-    "  --known-sd=0|1     default for known_sd (0: F test then pooled or Welch t test; 1: z test)\n"
-    "  --level=0.05|0.01  default significance level\n"
-    "  --sided=1|2        default kind of test (2: two-sided)\n"
-    "  --help             this text;  --version  the version\n"
-    "Exit status: 0 all rows done, 1 some rows have errors, 2 unusable command line, file or header.\n"
-    "\n"
-    "使い方: meandiff-batch [オプション] [ファイル]\n"
-    "要約統計量の表の各行について、meandiff のウィンドウと同じ平均値の差の検定を行い、\n"
-    "結果の列を加えた表を書き出します。ファイルは CSV または TSV です (--format で指定、\n"
-    "なければ拡張子 .tsv / .tab で判断し、それ以外は CSV)。ファイルを省略するか - のときは\n"
-    "標準入力から読みます。\n"
-    "必須の列: n1, mean1, sd1, n2, mean2, sd2。省略できる列: known_sd (0/1: 母集団の標準偏差は既知),\n"
-    "level (有意水準 0.05/0.01), sided (1: 片側検定, 2: 両側検定), id (そのまま写します)。\n"
-    "加わる列: test, f, prob_f, statistic, df, p, verdict, error (ウィンドウが表示するメッセージ)。\n"
-    "終了コード: 0 すべての行を計算, 1 エラーの行あり, 2 コマンドライン・ファイル・見出しが不正。\n";
+constexpr const char* Usage = R"(Usage: meandiff-batch [OPTIONS] [FILE]
+Runs the test of the difference between two means on every row of a table of summary statistics,
+as the meandiff window does, and writes the table with the answers added. FILE is CSV or TSV (by
+--format, else by its extension .tsv or .tab; CSV otherwise); without FILE, or with -, the table is
+read from standard input. Fields may be quoted as spreadsheets, pandas and Python's csv write them.
 
-enum Column { N1, Mean1, Sd1, N2, Mean2, Sd2, KnownSd, Level, Sided, Id, ColumnCount };
-constexpr std::array<const char*, ColumnCount> ColumnNames{"n1",  "mean1",    "sd1",   "n2",    "mean2",
-                                                           "sd2", "known_sd", "level", "sided", "id"};
+Columns read (names in any case, spaces around them ignored): n1, mean1, sd1, n2, mean2, sd2
+(required); known_sd (0/1), level (0.05/0.01) and sided (1/2), optional. Every column of the table,
+these and any other, is written back unchanged and in order; the answers follow.
+
+The window's answers, with the window's digits: test (z, pooled or welch), f, prob_f, statistic,
+df, p, verdict, error (the message the window shows when a row cannot be read or its run stops).
+They follow the window's own rules, which differ from the usual ones:
+  - the F test puts the larger variance over the smaller one and takes the upper tail at the fixed
+    level 0.025; prob_f is that tail;
+  - statistic is the absolute value, and a one-sided test is in the observed direction;
+  - p of the Welch test uses the Welch df rounded to a whole number (ties to even), while df shows
+    the fraction; p is good to about 1e-15 absolute and reads 0 below that; a z above about 106.6
+    stops the window's run with an overflow;
+  - numbers are read as the window reads them: sizes may be written in hexadecimal ($10 is 16),
+    "1e" reads as 1, and a negative standard deviation counts as its absolute value.
+
+The standard answers, as R's t.test and scipy's ttest_ind_from_stats give them for the same test
+(scipy.stats.norm for z), computed with Boost.Math to full double precision down to the smallest
+double: diff (mean1 - mean2, signed), se (its standard error), ci_low and ci_high (two-sided
+confidence interval of diff at 1 - level), df_exact (n1 + n2 - 2, or the fractional Welch df),
+p_exact (two-sided, or one-sided toward the observed difference), prob_f_exact (the variance-ratio
+test as above) and hedges_g ((mean1 - mean2) / pooled SD, bias-corrected; t tests). They are given
+whenever the six inputs read, also when the window's run stops; the test is then chosen by the same
+rule with prob_f_exact. Numbers are written in the shortest form that reads back exactly.
+
+Options:
+  --format=csv|tsv    table format of input and output
+  --known-sd=0|1      default for known_sd (0: F test, then pooled or Welch t test; 1: z test)
+  --level=0.05|0.01   default significance level
+  --sided=1|2         default kind of test (2: two-sided)
+  --window-only       write only the window's answers
+  -o, --output=FILE   write to FILE, through a temporary file in its folder that takes its name only
+                      once the whole table is written
+  --help              this text
+  --version           the program's name and version
+Exit status: 0 all rows done, 1 some rows have errors, 2 unusable command line, file, header or
+output (the run stops there).
+
+使い方: meandiff-batch [オプション] [ファイル]
+要約統計量の表の各行について meandiff のウィンドウと同じ平均値の差の検定を行い、答えの列を加えた表を
+書き出します。ファイルは CSV または TSV です (--format で指定、なければ拡張子 .tsv / .tab で判断し、
+それ以外は CSV)。ファイルを省略するか - のときは標準入力から読みます。表計算ソフト・pandas・Python の
+csv が書く引用符付きのフィールドも読めます。
+
+読む列 (大文字小文字と前後の空白は区別しません): n1, mean1, sd1, n2, mean2, sd2 (必須)、known_sd (0/1:
+母集団の標準偏差は既知)、level (有意水準 0.05/0.01)、sided (1: 片側検定, 2: 両側検定) (省略可)。
+表のすべての列は、これ以外の列も含めてそのままの順に書き戻され、その後に答えの列が続きます。
+
+ウィンドウの答え (ウィンドウと同じ桁): test (z, pooled, welch), f, prob_f, statistic, df, p, verdict,
+error (行が読めないときや計算が止まったときにウィンドウが表示するメッセージ)。ウィンドウ独自の規則に従い、
+通常の答えとは次の点が異なります。
+  - F 検定は大きい分散を小さい分散で割り、固定の有意水準 0.025 で上側確率をとります (prob_f)。
+  - statistic は絶対値で、片側検定は観測された差の向きの検定です。
+  - Welch 検定の p は自由度を整数に丸めて (ちょうど半分は偶数へ) 求め、df は小数のまま示します。
+    p の精度は絶対値でおよそ 1e-15 で、それより小さいと 0 になります。z がおよそ 106.6 を超えると
+    ウィンドウの計算はオーバーフローで止まります。
+  - 数はウィンドウと同じ規則で読みます: 標本数は 16 進数でも書け ($10 は 16)、"1e" は 1 と読み、
+    負の標準偏差はその絶対値として扱います。
+
+標準的な答え (同じ検定について R の t.test や scipy の ttest_ind_from_stats、z 検定では scipy.stats.norm
+が示す値。Boost.Math により double の最小値まで倍精度で計算): diff (mean1 - mean2、符号付き)、se (その
+標準誤差)、ci_low と ci_high (有意水準に対応する 1 - level の両側信頼区間)、df_exact (n1 + n2 - 2 または
+小数の Welch 自由度)、p_exact (両側、または観測された差の向きの片側)、prob_f_exact (上と同じ分散比の
+検定)、hedges_g (偏りを補正した (mean1 - mean2) / 併合標準偏差、t 検定のみ)。6 つの入力が読めればウィンドウの
+計算が止まっても示し、そのときは prob_f_exact で同じ規則により検定を選びます。数は読み戻して同じ値になる
+最も短い形で書きます。
+
+オプション:
+  --format=csv|tsv    入力と出力の形式
+  --known-sd=0|1      known_sd の既定値 (0: F 検定のあと併合または Welch の t 検定、1: z 検定)
+  --level=0.05|0.01   有意水準の既定値
+  --sided=1|2         検定の種類の既定値 (2: 両側検定)
+  --window-only       ウィンドウの答えだけを書きます
+  -o, --output=FILE   FILE に書きます。同じフォルダーの一時ファイルに書き、表をすべて書き終えてから
+                      FILE の名前にします
+  --help              この説明
+  --version           プログラム名とバージョン
+終了コード: 0 すべての行を計算、1 エラーの行あり、2 コマンドライン・ファイル・見出し・出力が不正
+(そこで止まります)。
+)";
+
+enum Column { N1, Mean1, Sd1, N2, Mean2, Sd2, KnownSd, Level, Sided, ColumnCount };
+constexpr std::array<const char*, ColumnCount> ColumnNames{"n1",  "mean1",    "sd1",   "n2",   "mean2",
+                                                           "sd2", "known_sd", "level", "sided"};
 constexpr int RequiredColumns = 6; // n1 .. sd2
 
-constexpr std::array<const char*, 8> AddedColumns{"test", "f", "prob_f",  "statistic",
-                                                  "df",   "p", "verdict", "error"};
+constexpr std::array<const char*, 8> WindowColumns{"test", "f", "prob_f",  "statistic",
+                                                   "df",   "p", "verdict", "error"};
+constexpr std::array<const char*, 8> StandardColumns{"diff",     "se",      "ci_low",       "ci_high",
+                                                     "df_exact", "p_exact", "prob_f_exact", "hedges_g"};
 
 // Defaults of the optional columns, as their texts.
 struct Defaults {
@@ -69,10 +137,69 @@ bool endsWith(const std::string& s, const char* suffix) {
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
-std::string trimmed(std::string s) {
-    s.erase(0, s.find_first_not_of(' '));
-    s.erase(s.find_last_not_of(' ') + 1);
+std::string trimmed(std::string_view s) {
+    const std::size_t first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(s.substr(first, s.find_last_not_of(" \t") - first + 1));
+}
+
+std::string lowered(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
     return s;
+}
+
+// The known column a header name stands for, or ColumnCount.
+int knownColumn(std::string_view name) {
+    const std::string key = lowered(trimmed(name));
+    for (int c = 0; c < ColumnCount; ++c)
+        if (key == ColumnNames[static_cast<std::size_t>(c)])
+            return c;
+    return ColumnCount;
+}
+
+bool namesRequiredColumns(const std::vector<std::string>& names) {
+    int found = 0;
+    for (const std::string& name : names)
+        found += knownColumn(name) < RequiredColumns;
+    return found == RequiredColumns;
+}
+
+std::vector<std::string> split(std::string_view s, char separator) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t at = s.find(separator, start);
+        parts.emplace_back(s.substr(start, at - start));
+        if (at == std::string_view::npos)
+            return parts;
+        start = at + 1;
+    }
+}
+
+// A header without the required columns is often a table of another kind: say which, and what to do.
+[[noreturn]] void refuseHeader(const std::vector<std::string>& header, TableFormat format,
+                               const std::string& missing) {
+    const std::string& first = header.front();
+    bool nul = false;
+    for (const std::string& name : header)
+        nul = nul || name.find('\0') != std::string::npos;
+    if (nul || first.rfind("\xFF\xFE", 0) == 0 || first.rfind("\xFE\xFF", 0) == 0)
+        throw UsageError(
+            "the file is UTF-16 text (what Excel saves as \"Unicode Text\"); save it as \"CSV UTF-8\" "
+            "or convert it: iconv -f UTF-16 -t UTF-8 FILE > FILE.csv");
+    const std::string joined = header.size() == 1 ? first : std::string();
+    if (format == TableFormat::Csv && joined.find('\t') != std::string::npos &&
+        namesRequiredColumns(split(joined, '\t')))
+        throw UsageError("the header is separated by TABs: this is a TSV table; read it with --format=tsv");
+    if (format == TableFormat::Tsv && joined.find(',') != std::string::npos &&
+        namesRequiredColumns(split(joined, ',')))
+        throw UsageError("the header is separated by commas: this is a CSV table; read it with --format=csv");
+    if (joined.find(';') != std::string::npos && namesRequiredColumns(split(joined, ';')))
+        throw UsageError(
+            "the header is separated by semicolons, as spreadsheets write CSV where the decimal sign is "
+            "a comma; export the table with commas between fields and \".\" as the decimal sign");
+    throw UsageError("missing column(s): " + missing);
 }
 
 // A row that cannot be done: its message is what the window would show.
@@ -80,152 +207,12 @@ struct RowError {
     std::string message;
 };
 
-// The choices of one row from its optional columns, or the defaults where a column is absent or
-// its cell empty.
-TestChoices rowChoices(const std::vector<std::string>& fields, const std::array<int, ColumnCount>& at,
-                       const Defaults& defaults) {
-    auto value = [&](Column c, const std::string& fallback) -> const std::string& {
-        if (at[c] < 0 || fields[static_cast<std::size_t>(at[c])].empty())
-            return fallback;
-        return fields[static_cast<std::size_t>(at[c])];
-    };
-    const std::string& known = value(KnownSd, defaults.knownSd);
-    const std::string& level = value(Level, defaults.level);
-    const std::string& sided = value(Sided, defaults.sided);
-    if (known != "0" && known != "1")
-        throw RowError{"known_sd must be 0 or 1, not '" + known + "'"};
-    if (level != "0.05" && level != "0.01")
-        throw RowError{"level must be 0.05 or 0.01, not '" + level + "'"};
-    if (sided != "1" && sided != "2")
-        throw RowError{"sided must be 1 or 2, not '" + sided + "'"};
-    return TestChoices{level, sided == "2", known == "1"};
-}
-
-class Runner {
-public:
-    Runner(const std::vector<std::string>& header, TableFormat format, const Defaults& defaults,
-           std::ostream& out)
-        : header_(header), defaults_(defaults), writer_(out, format) {
-        at_.fill(-1);
-        for (std::size_t i = 0; i < header.size(); ++i) {
-            const std::string name = trimmed(header[i]);
-            int c = 0;
-            while (c < ColumnCount && name != ColumnNames[static_cast<std::size_t>(c)])
-                ++c;
-            if (c == ColumnCount)
-                throw UsageError("unknown column '" + name + "'");
-            if (at_[static_cast<std::size_t>(c)] >= 0)
-                throw UsageError("column '" + name + "' appears twice");
-            at_[static_cast<std::size_t>(c)] = static_cast<int>(i);
-        }
-        std::string missing;
-        for (int c = 0; c < RequiredColumns; ++c)
-            if (at_[static_cast<std::size_t>(c)] < 0)
-                missing +=
-                    (missing.empty() ? "" : ", ") + std::string(ColumnNames[static_cast<std::size_t>(c)]);
-        if (!missing.empty())
-            throw UsageError("missing column(s): " + missing);
-    }
-
-    void writeHeader() {
-        for (const std::string& name : header_)
-            writer_.field(name);
-        for (const char* name : AddedColumns)
-            writer_.field(name);
-        writer_.endRecord();
-    }
-
-    // Runs one row and writes its output row; returns whether it was done without error.
-    bool row(std::vector<std::string>& fields) {
-        std::string error;
-        bool done = false;
-        if (fields.size() != header_.size()) {
-            error = "row has " + std::to_string(fields.size()) + " fields; the header has " +
-                    std::to_string(header_.size());
-            fields.resize(header_.size());
-        } else {
-            try {
-                done = run(fields);
-            } catch (const RowError& e) {
-                error = e.message;
-            }
-        }
-        for (const std::string& f : fields)
-            writer_.field(f);
-        if (done) {
-            writeResults();
-        } else {
-            for (std::size_t i = 0; i + 1 < AddedColumns.size(); ++i)
-                writer_.field({});
-            writer_.field(error);
-        }
-        writer_.endRecord();
-        return done;
-    }
-
-private:
-    const std::string& field(const std::vector<std::string>& fields, Column c) const {
-        return fields[static_cast<std::size_t>(at_[c])];
-    }
-
-    // Reads the inputs as the window's field checks do and runs the window's test. A refused entry
-    // reports the field check's message; a run that stops reports what the general error display
-    // shows, "." appended.
-    bool run(const std::vector<std::string>& fields) {
-        const TestChoices choices = rowChoices(fields, at_, defaults_);
-        try {
-            record_.Count1 = StrToInt(field(fields, N1));
-            record_.Mean1 = ReadRealField(field(fields, Mean1));
-            record_.Sd1 = ReadRealField(field(fields, Sd1));
-            record_.Count2 = StrToInt(field(fields, N2));
-            record_.Mean2 = ReadRealField(field(fields, Mean2));
-            record_.Sd2 = ReadRealField(field(fields, Sd2));
-        } catch (const Exception& e) {
-            throw RowError{e.what()};
-        }
-        try {
-            if (RunTest(record_, choices) == RunOutcome::GuardRefused)
-                throw RowError{GuardMessage};
-        } catch (const Exception& e) {
-            throw RowError{withFinalPeriod(e.what())};
-        }
-        return true;
-    }
-
-    // A number as the window shows it, or an empty cell where the mode has none.
-    void number(bool present, double value) {
-        number_.clear();
-        if (present)
-            AppendFloatToStr(number_, value);
-        writer_.field(number_);
-    }
-
-    void writeResults() {
-        const TestRecord& r = record_;
-        static constexpr std::array<const char*, 3> Tests{"z", "pooled", "welch"};
-        writer_.field(Tests[static_cast<std::size_t>(r.TestMode)]);
-        const bool tTest = r.TestMode != 0;
-        number(tTest, r.FValue);
-        number(tTest, r.ProbF);
-        number(true, tTest ? r.TValue : r.ZValue);
-        number(tTest, r.DegFree);
-        number(true, r.ProbT);
-        writer_.field(r.NullVerdict == RejectedText ? "rejected" : "not rejected");
-        writer_.field({});
-    }
-
-    const std::vector<std::string>& header_;
-    const Defaults& defaults_;
-    TableWriter writer_;
-    std::array<int, ColumnCount> at_{};
-    TestRecord record_; // reused: every row writes the fields its mode reports
-    std::string number_;
-};
-
 struct Options {
     std::optional<TableFormat> format;
     Defaults defaults;
-    std::string file; // empty or "-": standard input
+    std::string file;   // empty or "-": standard input
+    std::string output; // empty: standard output
+    bool windowOnly = false;
     bool help = false;
     bool version = false;
 };
@@ -234,10 +221,11 @@ Options parseArgs(const std::vector<std::string>& args) {
     Options o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto valueOf = [&](const std::string& name) -> std::optional<std::string> {
+        auto valueOf = [&](const std::string& name,
+                           const char* shortName = nullptr) -> std::optional<std::string> {
             if (a.rfind(name + "=", 0) == 0)
                 return a.substr(name.size() + 1);
-            if (a == name) {
+            if (a == name || (shortName && a == shortName)) {
                 if (i + 1 == args.size())
                     throw UsageError(name + " needs a value");
                 return args[++i];
@@ -248,6 +236,8 @@ Options parseArgs(const std::vector<std::string>& args) {
             o.help = true;
         } else if (a == "--version") {
             o.version = true;
+        } else if (a == "--window-only") {
+            o.windowOnly = true;
         } else if (auto v = valueOf("--format")) {
             if (*v != "csv" && *v != "tsv")
                 throw UsageError("--format must be csv or tsv");
@@ -264,6 +254,10 @@ Options parseArgs(const std::vector<std::string>& args) {
             if (*sided != "1" && *sided != "2")
                 throw UsageError("--sided must be 1 or 2");
             o.defaults.sided = *sided;
+        } else if (auto output = valueOf("--output", "-o")) {
+            if (output->empty() || *output == "-")
+                throw UsageError("--output needs a file name");
+            o.output = *output;
         } else if (a.size() > 1 && a[0] == '-') {
             throw UsageError("unknown option " + a);
         } else if (!o.file.empty()) {
@@ -275,11 +269,322 @@ Options parseArgs(const std::vector<std::string>& args) {
     return o;
 }
 
+// A row's standard answers, once its inputs have been read.
+struct StandardJob {
+    RowInputs inputs;
+    std::optional<TestKind> windowsChoice; // the window's test, when its run completed
+};
+
+// Output rows on their way, a block at a time: each row's input fields and window's answers, made on
+// the main thread, and its standard answers, made on a second thread while the main thread makes
+// the next block. Both parts are the row's fields as AppendField writes them.
+struct Block {
+    static constexpr std::size_t Rows = 4096;
+
+    std::string text;                             // the rows' first parts, one after the other
+    std::vector<std::size_t> ends;                // where each row's first part ends
+    std::vector<std::optional<StandardJob>> jobs; // absent where the row's inputs did not read
+    std::string answers;                          // the rows' standard answers
+    std::vector<std::size_t> answerEnds;
+
+    std::size_t size() const { return ends.size(); }
+    void clear() {
+        text.clear();
+        ends.clear();
+        jobs.clear();
+        answers.clear();
+        answerEnds.clear();
+    }
+};
+
+// A standard number in the shortest form that reads back as the same double; empty where absent.
+void appendExact(std::string& out, const std::optional<double>& value, TableFormat format) {
+    char buf[32];
+    std::size_t length = 0;
+    if (value)
+        length = static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, *value).ptr - buf);
+    AppendField(out, std::string_view(buf, length), format, false);
+}
+
+void makeStandardAnswers(Block& block, TableFormat format) {
+    for (const std::optional<StandardJob>& job : block.jobs) {
+        StandardAnswers a;
+        if (job) {
+            const std::optional<double> probF = ProbFExact(job->inputs);
+            a = ComputeStandardAnswers(job->inputs, ChooseTest(job->inputs, job->windowsChoice, probF),
+                                       probF);
+        }
+        for (const auto* value :
+             {&a.diff, &a.se, &a.ciLow, &a.ciHigh, &a.dfExact, &a.pExact, &a.probFExact, &a.hedgesG})
+            appendExact(block.answers, *value, format);
+        block.answerEnds.push_back(block.answers.size());
+    }
+}
+
+class Runner {
+public:
+    Runner(const std::vector<std::string>& header, TableFormat format, const Options& options,
+           std::ostream& out)
+        : header_(header), format_(format), defaults_(options.defaults), windowOnly_(options.windowOnly),
+          writer_(out, format) {
+        at_.fill(-1);
+        for (std::size_t i = 0; i < header.size(); ++i) {
+            const int c = knownColumn(header[i]);
+            if (c == ColumnCount)
+                continue; // any other column is the user's own and goes through unchanged
+            if (at_[static_cast<std::size_t>(c)] >= 0)
+                throw UsageError("column '" + trimmed(header[i]) + "' appears twice");
+            at_[static_cast<std::size_t>(c)] = static_cast<int>(i);
+        }
+        std::string missing;
+        for (int c = 0; c < RequiredColumns; ++c)
+            if (at_[static_cast<std::size_t>(c)] < 0)
+                missing +=
+                    (missing.empty() ? "" : ", ") + std::string(ColumnNames[static_cast<std::size_t>(c)]);
+        if (!missing.empty())
+            refuseHeader(header, format, missing);
+    }
+
+    // The second thread may still be at work on the block before.
+    ~Runner() {
+        if (pending_.valid())
+            pending_.wait();
+    }
+
+    void writeHeader() {
+        for (const std::string& name : header_)
+            writer_.field(name);
+        for (const char* name : WindowColumns)
+            writer_.field(name);
+        if (!windowOnly_)
+            for (const char* name : StandardColumns)
+                writer_.field(name);
+        writer_.endRecord();
+    }
+
+    // Runs one row and queues its output row; returns whether the window's run was done.
+    bool row(std::vector<std::string>& fields) {
+        std::string error;
+        bool done = false;
+        std::optional<StandardJob> job;
+        if (fields.size() != header_.size()) {
+            error = "row has " + std::to_string(fields.size()) + " fields; the header has " +
+                    std::to_string(header_.size());
+            fields.resize(header_.size());
+        } else {
+            try {
+                const RowInputs inputs = read(fields);
+                try {
+                    done = runWindowsTest(inputs);
+                } catch (const RowError& e) {
+                    error = e.message;
+                }
+                job = StandardJob{inputs, done ? std::optional(windowsChoice()) : std::nullopt};
+            } catch (const RowError& e) {
+                error = e.message;
+            }
+        }
+        bool first = true;
+        for (const std::string& f : fields) {
+            AppendField(current_.text, f, format_, first);
+            first = false;
+        }
+        writeWindowsAnswers(done, error);
+        current_.ends.push_back(current_.text.size());
+        current_.jobs.push_back(job);
+        if (current_.size() == Block::Rows)
+            ship();
+        return done;
+    }
+
+    // Writes every row queued so far and flushes the output.
+    void finish() {
+        if (current_.size() != 0)
+            ship();
+        if (pending_.valid()) {
+            pending_.get();
+            write(previous_);
+        }
+        writer_.flush();
+    }
+
+private:
+    // The full block goes on: its standard answers to the second thread, once the block before it
+    // is back and written.
+    void ship() {
+        if (pending_.valid()) {
+            pending_.get();
+            write(previous_);
+        }
+        std::swap(current_, previous_);
+        current_.clear();
+        if (windowOnly_)
+            write(previous_);
+        else
+            pending_ = std::async(std::launch::async, makeStandardAnswers, std::ref(previous_), format_);
+    }
+
+    void write(const Block& block) {
+        std::size_t start = 0, answersStart = 0;
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            const std::string_view first(block.text.data() + start, block.ends[i] - start);
+            std::string_view rest;
+            if (!windowOnly_)
+                rest =
+                    std::string_view(block.answers.data() + answersStart, block.answerEnds[i] - answersStart);
+            writer_.record(first, rest);
+            start = block.ends[i];
+            answersStart = windowOnly_ ? 0 : block.answerEnds[i];
+        }
+    }
+
+    const std::string& field(const std::vector<std::string>& fields, Column c) const {
+        return fields[static_cast<std::size_t>(at_[c])];
+    }
+
+    // A choice from its optional column, or the default where the column is absent or its cell empty.
+    std::string choice(const std::vector<std::string>& fields, Column c, const std::string& fallback) const {
+        if (at_[c] < 0)
+            return fallback;
+        std::string value = trimmed(field(fields, c));
+        return value.empty() ? fallback : value;
+    }
+
+    // The inputs as the window's field checks read them, and the choices; a refused entry reports the
+    // field check's message.
+    RowInputs read(const std::vector<std::string>& fields) {
+        const std::string known = choice(fields, KnownSd, defaults_.knownSd);
+        const std::string level = choice(fields, Level, defaults_.level);
+        const std::string sided = choice(fields, Sided, defaults_.sided);
+        if (known != "0" && known != "1")
+            throw RowError{"known_sd must be 0 or 1, not '" + known + "'"};
+        if (level != "0.05" && level != "0.01")
+            throw RowError{"level must be 0.05 or 0.01, not '" + level + "'"};
+        if (sided != "1" && sided != "2")
+            throw RowError{"sided must be 1 or 2, not '" + sided + "'"};
+        choices_ = TestChoices{level, sided == "2", known == "1"};
+        try {
+            RowInputs in;
+            in.n1 = StrToInt(field(fields, N1));
+            in.mean1 = ReadRealField(field(fields, Mean1));
+            in.sd1 = ReadRealField(field(fields, Sd1));
+            in.n2 = StrToInt(field(fields, N2));
+            in.mean2 = ReadRealField(field(fields, Mean2));
+            in.sd2 = ReadRealField(field(fields, Sd2));
+            in.knownSd = choices_.sdKnown;
+            in.level = level == "0.05" ? 0.05 : 0.01;
+            in.twoSided = choices_.twoSided;
+            return in;
+        } catch (const Exception& e) {
+            throw RowError{e.what()};
+        }
+    }
+
+    // The window's test; a run that stops reports what the general error display shows, "." appended.
+    bool runWindowsTest(const RowInputs& in) {
+        record_.Count1 = in.n1, record_.Mean1 = in.mean1, record_.Sd1 = in.sd1;
+        record_.Count2 = in.n2, record_.Mean2 = in.mean2, record_.Sd2 = in.sd2;
+        try {
+            if (RunTest(record_, choices_) == RunOutcome::GuardRefused)
+                throw RowError{GuardMessage};
+        } catch (const Exception& e) {
+            throw RowError{withFinalPeriod(e.what())};
+        }
+        return true;
+    }
+
+    TestKind windowsChoice() const {
+        return std::array{TestKind::Z, TestKind::Pooled,
+                          TestKind::Welch}[static_cast<std::size_t>(record_.TestMode)];
+    }
+
+    void textField(std::string_view text) { AppendField(current_.text, text, format_, false); }
+
+    // A number as the window shows it, or an empty cell where the mode has none.
+    void windowNumber(bool present, double value) {
+        number_.clear();
+        if (present)
+            AppendFloatToStr(number_, value);
+        textField(number_);
+    }
+
+    void writeWindowsAnswers(bool done, const std::string& error) {
+        if (!done) {
+            for (std::size_t i = 0; i + 1 < WindowColumns.size(); ++i)
+                textField({});
+            textField(error);
+            return;
+        }
+        const TestRecord& r = record_;
+        static constexpr std::array<const char*, 3> Tests{"z", "pooled", "welch"};
+        textField(Tests[static_cast<std::size_t>(r.TestMode)]);
+        const bool tTest = r.TestMode != 0;
+        windowNumber(tTest, r.FValue);
+        windowNumber(tTest, r.ProbF);
+        windowNumber(true, tTest ? r.TValue : r.ZValue);
+        windowNumber(tTest, r.DegFree);
+        windowNumber(true, r.ProbT);
+        textField(r.NullVerdict == RejectedText ? "rejected" : "not rejected");
+        textField({});
+    }
+
+    const std::vector<std::string>& header_;
+    const TableFormat format_;
+    const Defaults& defaults_;
+    const bool windowOnly_;
+    TableWriter writer_;
+    std::array<int, ColumnCount> at_{};
+    TestChoices choices_;
+    TestRecord record_; // reused: every row writes the fields its mode reports
+    std::string number_;
+    Block current_;
+    Block previous_;
+    std::future<void> pending_; // the second thread's work on previous_; after it, so gone before it
+};
+
+// "rows done, rows per second" on one line of a terminal, once a run has lasted a second.
+class ProgressLine {
+public:
+    ProgressLine(std::ostream& err, bool enabled) : err_(err), enabled_(enabled) {}
+
+    void row(long rows) {
+        if (!enabled_ || (rows & 1023) != 0)
+            return;
+        const auto now = Clock::now();
+        if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(250))
+            return;
+        last_ = now;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        err_ << "\rmeandiff-batch: " << rows << " rows, "
+             << static_cast<long>(static_cast<double>(rows) / seconds) << " rows/s" << std::flush;
+        shown_ = true;
+    }
+
+    // Clears the line before the summary takes its place.
+    void end() {
+        if (shown_)
+            err_ << "\r\033[K" << std::flush;
+        shown_ = false;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    std::ostream& err_;
+    const bool enabled_;
+    const Clock::time_point start_ = Clock::now();
+    Clock::time_point last_ = start_;
+    bool shown_ = false;
+};
+
 } // namespace
 
-int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
+             bool progress) {
     // The window reads "0.05" with the user's separator; the table's numbers always use ".".
     SetDecimalSeparator(".");
+    std::optional<OutputFile> outputFile;
+    ProgressLine progressLine(err, progress);
+    std::string source = "standard input";
     try {
         const Options options = parseArgs(args);
         if (options.help) {
@@ -294,9 +599,13 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         std::ifstream file;
         const bool fromStdin = options.file.empty() || options.file == "-";
         if (!fromStdin) {
+            std::error_code ec;
+            if (std::filesystem::is_directory(options.file, ec))
+                throw UsageError("'" + options.file + "' is a folder; give the table file inside it");
             file.open(options.file, std::ios::binary);
             if (!file)
                 throw UsageError("cannot open '" + options.file + "': " + std::strerror(errno));
+            source = options.file;
         }
         std::istream& input = fromStdin ? in : file;
         const TableFormat format = options.format.value_or(
@@ -309,27 +618,45 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
             throw UsageError("the table has no header row");
         if (header[0].rfind("\xEF\xBB\xBF", 0) == 0) // a byte order mark some spreadsheets write
             header[0].erase(0, 3);
-        Runner runner(header, format, options.defaults, out);
+
+        if (!options.output.empty())
+            outputFile.emplace(options.output);
+        std::ostream& output = outputFile ? outputFile->stream() : out;
+        Runner runner(header, format, options, output);
         runner.writeHeader();
 
         long rows = 0;
         long failed = 0;
         std::vector<std::string> fields;
-        while (reader.next(fields)) {
-            if (fields.size() == 1 && fields[0].empty())
-                continue; // a blank line holds no row
-            ++rows;
-            if (!runner.row(fields))
-                ++failed;
+        try {
+            while (reader.next(fields)) {
+                if (fields.size() == 1 && fields[0].empty())
+                    continue; // a blank line holds no row
+                ++rows;
+                if (!runner.row(fields))
+                    ++failed;
+                progressLine.row(rows);
+            }
+        } catch (const TableError& e) {
+            runner.finish(); // the rows before it are written
+            throw UsageError(e.what());
         }
-        out.flush();
+        runner.finish();
+        if (outputFile)
+            outputFile->commit();
+        progressLine.end();
         err << "meandiff-batch: " << rows << " rows, " << rows - failed << " done, " << failed
             << " with errors\n";
         return failed == 0 ? 0 : 1;
     } catch (const UsageError& e) {
-        err << "meandiff-batch: " << e.what() << "\n(meandiff-batch --help shows the usage)\n";
-        return 2;
+        progressLine.end();
+        err << "meandiff-batch: " << (source == "standard input" ? "" : source + ": ") << e.what()
+            << "\n(meandiff-batch --help shows the usage)\n";
+    } catch (const WriteError& e) {
+        progressLine.end();
+        err << "meandiff-batch: cannot write the output: " << e.what() << "\n";
     }
+    return 2;
 }
 
 } // namespace meandiff::batch

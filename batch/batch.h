@@ -8,12 +8,17 @@ namespace meandiff::batch {
 
 // The batch companion: reads a table of summary statistics (CSV or TSV, with a header row) from the
 // file named in args or from in, runs the window's test on every row and writes one output row per
-// input row to out: the input columns, then the test run, F, its probability, the statistic, df,
-// p and the verdict, each number as the window shows it, and the message the window would show
-// when the row could not be read or its run stopped. A summary goes to err.
+// input row, to out or to the file of -o: every input column unchanged, then the window's answers
+// (the test run, F, its probability, the statistic, df, p and the verdict, each number with the
+// window's digits, and the message the window would show when the row could not be read or its run
+// stopped), then the standard answers (difference, standard error, confidence interval, exact df
+// and p, the variance-ratio p and Hedges' g). A summary goes to err; with progress, also a progress
+// line while a run takes more than a second.
 //
 // Returns 0 when every row was done, 1 when some row has an error, 2 when the command line, the
-// file or the header is unusable (then nothing is written to out).
-int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+// file, its header or the output is unusable (then the run stops there; with -o nothing is left
+// under the output's name).
+int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
+             bool progress = false);
 
 } // namespace meandiff::batch

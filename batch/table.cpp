@@ -1,5 +1,8 @@
 #include "batch/table.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -7,10 +10,8 @@ namespace meandiff::batch {
 
 namespace {
 
-void dropCarriageReturn(std::string& line) {
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-}
+constexpr std::size_t ReadChunk = 64 * 1024;
+constexpr std::size_t WriteChunk = 64 * 1024;
 
 // Starts field n empty, reusing the storage a field there had in an earlier record.
 void openField(std::vector<std::string>& fields, std::size_t n) {
@@ -20,91 +21,158 @@ void openField(std::vector<std::string>& fields, std::size_t n) {
         fields[n].clear();
 }
 
+std::string lineText(long line) { return "line " + std::to_string(line); }
+
 } // namespace
 
-bool TableReader::next(std::vector<std::string>& fields) {
-    return format_ == TableFormat::Csv ? nextCsv(fields) : nextTsv(fields);
+TableReader::TableReader(std::istream& in, TableFormat format)
+    : in_(in), separator_(format == TableFormat::Csv ? ',' : '\t'), buffer_(ReadChunk) {}
+
+bool TableReader::refill() {
+    in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    pos_ = 0;
+    end_ = static_cast<std::size_t>(in_.gcount());
+    return end_ != 0;
 }
 
-bool TableReader::nextTsv(std::vector<std::string>& fields) {
-    if (!std::getline(in_, line_))
-        return false;
-    dropCarriageReturn(line_);
+int TableReader::get() {
+    if (pos_ == end_ && !refill())
+        return EOF;
+    return static_cast<unsigned char>(buffer_[pos_++]);
+}
+
+int TableReader::peek() {
+    if (pos_ == end_ && !refill())
+        return EOF;
+    return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+bool TableReader::next(std::vector<std::string>& fields) {
+    recordLine_ = line_;
     std::size_t n = 0;
     openField(fields, n);
-    for (char c : line_) {
-        if (c == '\t') {
-            openField(fields, ++n);
+    std::size_t bytes = 0;
+    bool atFieldStart = true;
+    auto append = [&](int c) {
+        if (++bytes > MaxRecordBytes)
+            throw TableError(lineText(recordLine_) + ": a record longer than 1 MiB; is this a table?");
+        fields[n] += static_cast<char>(c);
+    };
+
+    for (;;) {
+        int c = get();
+        if (c == EOF) {
+            if (bytes == 0 && n == 0)
+                return false;
+            break;
+        }
+        if (atFieldStart && c == '"') {
+            const long opened = line_;
+            for (;;) {
+                c = get();
+                if (c == EOF)
+                    throw TableError(lineText(opened) + ": a quoted field opens here and never closes");
+                if (c == '"') {
+                    if (peek() != '"')
+                        break;
+                    get();
+                } else if (c == '\n') {
+                    ++line_;
+                }
+                if (bytes >= MaxRecordBytes)
+                    throw TableError(lineText(opened) +
+                                     ": a quoted field opens here and is still open after 1 MiB; is its "
+                                     "closing quote missing?");
+                append(c);
+            }
+            ++bytes; // the quotes count towards the limit; an empty quoted field is a field
+            atFieldStart = false;
             continue;
         }
-        fields[n] += c;
+        atFieldStart = false;
+        if (c == separator_) {
+            openField(fields, ++n);
+            atFieldStart = true;
+            ++bytes;
+        } else if (c == '\n') {
+            ++line_;
+            break;
+        } else if (c == '\r' && peek() == '\n') {
+            get();
+            ++line_;
+            break;
+        } else {
+            append(c);
+        }
     }
     fields.resize(n + 1);
     return true;
 }
 
-bool TableReader::nextCsv(std::vector<std::string>& fields) {
-    if (!std::getline(in_, line_))
-        return false;
-    std::size_t n = 0;
-    openField(fields, n);
-    bool quoted = false; // inside a quoted field
-    for (;;) {
-        for (std::size_t i = 0; i < line_.size(); ++i) {
-            const char c = line_[i];
-            if (quoted) {
-                if (c != '"')
-                    fields[n] += c;
-                else if (i + 1 < line_.size() && line_[i + 1] == '"')
-                    fields[n] += line_[++i];
-                else
-                    quoted = false;
-            } else if (c == '"') {
-                quoted = true;
-            } else if (c == ',') {
-                openField(fields, ++n);
-            } else if (c == '\r' && i + 1 == line_.size()) {
-                // the CR of a CR LF record end
-            } else {
-                fields[n] += c;
-            }
-        }
-        // A line break inside quotes belongs to the field; the record goes on on the next line.
-        if (!quoted || !std::getline(in_, line_))
-            break;
-        fields[n] += '\n';
+void AppendField(std::string& out, std::string_view text, TableFormat format, bool first) {
+    const char separator = format == TableFormat::Csv ? ',' : '\t';
+    if (!first)
+        out += separator;
+    const bool plain = std::none_of(text.begin(), text.end(), [separator](char c) {
+        return c == separator || c == '"' || c == '\r' || c == '\n';
+    });
+    if (plain) {
+        out += text;
+        return;
     }
-    fields.resize(n + 1);
-    return true;
+    out += '"';
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+TableWriter::TableWriter(std::ostream& out, TableFormat format) : out_(out), format_(format) {}
+
+// What is still buffered goes out; a failure here has no one left to tell.
+TableWriter::~TableWriter() {
+    try {
+        write();
+    } catch (const WriteError&) {
+    }
 }
 
 void TableWriter::field(std::string_view text) {
-    if (!first_)
-        record_ += format_ == TableFormat::Csv ? ',' : '\t';
+    AppendField(buffer_, text, format_, first_);
     first_ = false;
-    if (format_ == TableFormat::Tsv) {
-        for (char c : text)
-            record_ += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
-        return;
-    }
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        record_ += text;
-        return;
-    }
-    record_ += '"';
-    for (char c : text) {
-        if (c == '"')
-            record_ += '"';
-        record_ += c;
-    }
-    record_ += '"';
 }
 
 void TableWriter::endRecord() {
-    record_ += '\n';
-    out_.write(record_.data(), static_cast<std::streamsize>(record_.size()));
-    record_.clear();
+    buffer_ += '\n';
     first_ = true;
+    if (buffer_.size() >= WriteChunk)
+        write();
+}
+
+void TableWriter::record(std::string_view first, std::string_view rest) {
+    buffer_ += first;
+    buffer_ += rest;
+    endRecord();
+}
+
+void TableWriter::write() {
+    if (buffer_.empty())
+        return;
+    errno = 0;
+    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.clear();
+    if (!out_)
+        throw WriteError(errno != 0 ? std::strerror(errno) : "the output refused the data");
+}
+
+void TableWriter::flush() {
+    write();
+    errno = 0;
+    out_.flush();
+    if (!out_)
+        throw WriteError(errno != 0 ? std::strerror(errno) : "the output refused the data");
 }
 
 } // namespace meandiff::batch

@@ -1,4 +1,5 @@
-// Rows per second of meandiff-batch over one million generated rows (sizes up to 100). Run:
+// Rows per second of meandiff-batch over one million generated rows (sizes up to 100), with the
+// window's answers alone and with the standard answers beside them. Run:
 //   build/bench/batch_bench
 #include "batch/batch.h"
 
@@ -32,16 +33,21 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-void BM_BatchMillionRows(benchmark::State& state) {
+void BM_BatchMillionRows(benchmark::State& state, std::vector<std::string> args) {
     const std::string& table = millionRows();
     NullBuffer null;
     std::ostream out(&null), err(&null);
     for (auto _ : state) {
         std::istringstream in(table);
-        benchmark::DoNotOptimize(meandiff::batch::runBatch({}, in, out, err));
+        benchmark::DoNotOptimize(meandiff::batch::runBatch(args, in, out, err));
     }
     state.SetItemsProcessed(state.iterations() * 1000000);
 }
-BENCHMARK(BM_BatchMillionRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_BatchMillionRows, window_only, std::vector<std::string>{"--window-only"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_BatchMillionRows, with_standard_answers, std::vector<std::string>{})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace

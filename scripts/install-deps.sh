@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-    qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
+    qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
     fonts-ipafont-gothic
     xvfb xauth xdotool xclip
 )

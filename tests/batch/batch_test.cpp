@@ -1,9 +1,11 @@
 #include "batch/batch.h"
+#include "batch/table.h"
 #include "engine/resulttexts.h"
 #include "engine/testprocedure.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -32,26 +34,39 @@ std::vector<std::string> lines(const std::string& text) {
     return l;
 }
 
+std::vector<std::vector<std::string>> records(const std::string& text, TableFormat format) {
+    std::istringstream in(text);
+    TableReader reader(in, format);
+    std::vector<std::vector<std::string>> all;
+    for (std::vector<std::string> fields; reader.next(fields);)
+        all.push_back(fields);
+    return all;
+}
+
 const std::string Header =
     "id,n1,mean1,sd1,n2,mean2,sd2,known_sd,sided,test,f,prob_f,statistic,df,p,verdict,error";
+// The window's answers for sizes 9 and 11, means 48 and 41, SDs 6 and 5, in CSV and TSV.
+const std::string Worked = "pooled,1.44,0.289119731701092,2.84869369397304,18,0.0106616676096133,rejected,";
+const std::string WorkedTsv =
+    "pooled\t1.44\t0.289119731701092\t2.84869369397304\t18\t0.0106616676096133\trejected\t";
+const std::string Answers = "test,f,prob_f,statistic,df,p,verdict,error";
 
 // Every mode, every kind of error row, and CSV quoting, through standard input.
 TEST(Batch, RunsEveryRowAndReportsEachErrorAsTheWindowWould) {
-    const Outcome r = run({}, "id,n1,mean1,sd1,n2,mean2,sd2,known_sd,sided\r\n"
-                              "\"Smith, \"\"A\"\"\",9,48,6,11,41,5,0,2\r\n"
-                              "welch,10,10,1,10,12,4,,\r\n"
-                              "z,25,52,10,25,47,10,1,1\r\n"
-                              "\"two\nlines\",abc,1,1,5,1,1,0,2\r\n"
-                              "huge,5,1e400,1,5,1,1,0,2\r\n"
-                              "guard,0,1,1,5,1,1,0,2\r\n"
-                              "zero,5,1,0,5,2,0,1,2\r\n"
-                              "flag,5,1,1,5,2,1,yes,2\r\n"
-                              "short,1,2\r\n");
+    const Outcome r = run({"--window-only"}, "id,n1,mean1,sd1,n2,mean2,sd2,known_sd,sided\r\n"
+                                             "\"Smith, \"\"A\"\"\",9,48,6,11,41,5,0,2\r\n"
+                                             "welch,10,10,1,10,12,4,,\r\n"
+                                             "z,25,52,10,25,47,10,1,1\r\n"
+                                             "\"two\nlines\",abc,1,1,5,1,1,0,2\r\n"
+                                             "huge,5,1e400,1,5,1,1,0,2\r\n"
+                                             "guard,0,1,1,5,1,1,0,2\r\n"
+                                             "zero,5,1,0,5,2,0,1,2\r\n"
+                                             "flag,5,1,1,5,2,1,yes,2\r\n"
+                                             "short,1,2\r\n");
     EXPECT_EQ(r.status, 1);
     const std::vector<std::string> expected{
         Header,
-        "\"Smith, \"\"A\"\"\",9,48,6,11,41,5,0,2,pooled,1.44,0.289119731701092,2.84869369397304,18,"
-        "0.0106616676096133,rejected,",
+        "\"Smith, \"\"A\"\"\",9,48,6,11,41,5,0,2," + Worked,
         "welch,10,10,1,10,12,4,,,welch,16,0.000161879051741576,1.53392997769474,10.1206225680934,"
         "0.156054478872832,not rejected,",
         "z,25,52,10,25,47,10,1,1,z,,,1.76776695296637,,0.0385499358717709,rejected,",
@@ -75,12 +90,136 @@ TEST(Batch, RowReproducesTheWindowsTexts) {
     RunTest(record, {"0.01", false, false});
     const ResultTexts t = MakeResultTexts(record);
 
-    const Outcome r =
-        run({"--level=0.01", "--sided", "1"}, "n1,mean1,sd1,n2,mean2,sd2\n7,-3.5,1.25,30,2.75,0.5\n");
+    const Outcome r = run({"--window-only", "--level=0.01", "--sided", "1"},
+                          "n1,mean1,sd1,n2,mean2,sd2\n7,-3.5,1.25,30,2.75,0.5\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(lines(r.out).at(1), "7,-3.5,1.25,30,2.75,0.5,welch," + *t.FValueText + "," + *t.ProbFText +
                                       "," + t.TValueText + "," + *t.DegFreeText + "," + t.ProbTText +
                                       ",rejected,");
+}
+
+struct Table {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string output;
+};
+
+// Tables as spreadsheets, pandas and people write them: every column comes back unchanged and in
+// order, with the answers after them.
+TEST(Batch, ReadsEveryKindOfTableAndKeepsEveryColumn) {
+    const std::string six = "n1,mean1,sd1,n2,mean2,sd2";
+    const Table rows[] = {
+        {"spaces after the commas",
+         {},
+         "n1, mean1, sd1, n2, mean2, sd2\n9, 48, 6, 11, 41, 5\n",
+         "n1, mean1, sd1, n2, mean2, sd2," + Answers + "\n9, 48, 6, 11, 41, 5," + Worked + "\n"},
+        {"names in any case and other columns kept, pandas' index and a trailing comma",
+         {},
+         ",Study, N1 ,Mean1,SD1,n2,mean2,sd2,\n0,a,9,48,6,11,41,5,\n",
+         ",Study, N1 ,Mean1,SD1,n2,mean2,sd2,," + Answers + "\n0,a,9,48,6,11,41,5,," + Worked + "\n"},
+        {"level 0.1 refused",
+         {},
+         six + ",level\n9,48,6,11,41,5,0.1\n",
+         six + ",level," + Answers +
+             "\n9,48,6,11,41,5,0.1,,,,,,,,\"level must be 0.05 or 0.01, not '0.1'\"\n"},
+        {"a row with more fields than the header",
+         {},
+         six + "\n9,48,6,11,41,5,7\n",
+         six + "," + Answers + "\n9,48,6,11,41,5,,,,,,,,row has 7 fields; the header has 6\n"},
+        {"a UTF-8 byte order mark and a blank line between rows",
+         {},
+         "\xEF\xBB\xBF" + six + "\n9,48,6,11,41,5\n\n9,48,6,11,41,5\n",
+         six + "," + Answers + "\n9,48,6,11,41,5," + Worked + "\n9,48,6,11,41,5," + Worked + "\n"},
+        {"a quote inside an unquoted field is a character",
+         {},
+         "id," + six + "\nTV 32\" panel,9,48,6,11,41,5\nnext,0,1,1,1,1,1\n",
+         "id," + six + "," + Answers + "\n\"TV 32\"\" panel\",9,48,6,11,41,5," + Worked +
+             "\nnext,0,1,1,1,1,1,,,,,,,,標本数が少なすぎます。\n"},
+        {"a CR inside an unquoted CSV field",
+         {},
+         "id," + six + "\r\nA\rB,9,48,6,11,41,5\r\n",
+         "id," + six + "," + Answers + "\n\"A\rB\",9,48,6,11,41,5," + Worked + "\n"},
+        {"TSV from standard input, CR LF, a CR inside an id",
+         {"--format=tsv", "-"},
+         "id\tn1\tmean1\tsd1\tn2\tmean2\tsd2\r\nA\rB\t9\t48\t6\t11\t41\t5\r\n",
+         "id\tn1\tmean1\tsd1\tn2\tmean2\tsd2\ttest\tf\tprob_"
+         "f\tstatistic\tdf\tp\tverdict\terror\n\"A\rB\"\t9\t48\t6\t11\t41\t5\t" +
+             WorkedTsv + "\n"},
+        {"quoted TSV as pandas writes it",
+         {"--format=tsv"},
+         "id\tn1\tmean1\tsd1\tn2\tmean2\tsd2\n\"a\tb\nc \"\"d\"\"\"\t9\t48\t6\t11\t41\t5\n",
+         "id\tn1\tmean1\tsd1\tn2\tmean2\tsd2\ttest\tf\tprob_f\tstatistic\tdf\tp\tverdict\terror\n\"a\tb\nc "
+         "\"\"d\"\"\"\t9\t48\t6\t11\t41\t5\t" +
+             WorkedTsv + "\n"},
+    };
+    for (const Table& row : rows) {
+        std::vector<std::string> args = row.args;
+        args.push_back("--window-only");
+        const Outcome r = run(args, row.input);
+        EXPECT_EQ(r.out, row.output) << row.name;
+        EXPECT_LE(r.status, 1) << row.name << ": " << r.err;
+    }
+}
+
+// What the reader gives back is what the writer was given, for any field.
+TEST(Batch, TheReaderReadsBackWhatTheWriterWrote) {
+    const std::vector<std::string> fields{"",   "plain",       "a,b",  "a\tb", "say \"hi\"",
+                                          "\"", "line\nbreak", "cr\r", "\r\n", " "};
+    for (TableFormat format : {TableFormat::Csv, TableFormat::Tsv}) {
+        std::ostringstream out;
+        {
+            TableWriter writer(out, format);
+            for (const std::string& f : fields)
+                writer.field(f);
+            writer.endRecord();
+            writer.field("x");
+            writer.endRecord();
+        }
+        EXPECT_EQ(records(out.str(), format), (std::vector<std::vector<std::string>>{fields, {"x"}}))
+            << (format == TableFormat::Csv ? "CSV" : "TSV") << ": " << out.str();
+    }
+}
+
+// A quoted field that never closes would swallow the rest of the file: the run stops there, having
+// written the rows before it, and says where the field opened.
+TEST(Batch, AnUnterminatedQuoteStopsTheRunAfterTheRowsBeforeIt) {
+    const Outcome r = run({"--window-only"}, "id,n1,mean1,sd1,n2,mean2,sd2\n"
+                                             "a,9,48,6,11,41,5\n"
+                                             "\"b,9,48,6,11,41,5\n"
+                                             "c,9,48,6,11,41,5\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(lines(r.out), (std::vector<std::string>{"id,n1,mean1,sd1,n2,mean2,sd2," + Answers,
+                                                      "a,9,48,6,11,41,5," + Worked}));
+    EXPECT_NE(r.err.find("line 3: a quoted field opens here and never closes"), std::string::npos) << r.err;
+
+    // On a huge file the open field is given up at the limit, not read to the end.
+    std::string huge = "id,n1,mean1,sd1,n2,mean2,sd2\n\"";
+    huge.append(TableReader::MaxRecordBytes + 10, 'x');
+    const Outcome big = run({}, huge);
+    EXPECT_EQ(big.status, 2);
+    EXPECT_NE(big.err.find("line 2: a quoted field opens here and is still open after 1 MiB"),
+              std::string::npos)
+        << big.err;
+}
+
+// An output that refuses data, as a full disk does.
+class FullBuffer : public std::streambuf {
+protected:
+    int overflow(int) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(Batch, AWriteErrorStopsTheRun) {
+    std::string table = "n1,mean1,sd1,n2,mean2,sd2\n";
+    for (int i = 0; i < 20000; ++i)
+        table += "9,48,6,11,41,5\n";
+    std::istringstream in(table);
+    FullBuffer full;
+    std::ostream out(&full);
+    std::ostringstream err;
+    EXPECT_EQ(runBatch({}, in, out, err), 2);
+    EXPECT_EQ(err.str().rfind("meandiff-batch: cannot write the output: ", 0), 0u) << err.str();
 }
 
 class BatchFiles : public ::testing::Test {
@@ -94,11 +233,19 @@ protected:
         std::ofstream(dir / name, std::ios::binary) << text;
         return (dir / name).string();
     }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 };
 
 TEST_F(BatchFiles, ReadsTsvByItsExtensionAndWritesTsv) {
     const Outcome r =
-        run({write("t.tsv", "n1\tmean1\tsd1\tn2\tmean2\tsd2\tknown_sd\n25\t52\t10\t25\t47\t10\t1\n")});
+        run({"--window-only",
+             write("t.tsv", "n1\tmean1\tsd1\tn2\tmean2\tsd2\tknown_sd\n25\t52\t10\t25\t47\t10\t1\n")});
     EXPECT_EQ(r.status, 0);
     TestRecord record;
     record.Count1 = record.Count2 = 25, record.Mean1 = 52, record.Mean2 = 47, record.Sd1 = record.Sd2 = 10;
@@ -108,14 +255,45 @@ TEST_F(BatchFiles, ReadsTsvByItsExtensionAndWritesTsv) {
     EXPECT_EQ(r.err, "meandiff-batch: 1 rows, 1 done, 0 with errors\n");
 }
 
+// -o writes a temporary file beside the output and names it only once the table is whole.
+TEST_F(BatchFiles, OutputFileTakesItsNameOnlyWhenTheTableIsWhole) {
+    const std::string good = write("good.csv", "n1,mean1,sd1,n2,mean2,sd2\n9,48,6,11,41,5\n");
+    const std::string target = (dir / "out.csv").string();
+    const Outcome r = run({"--window-only", "-o", target, good});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    std::ifstream written(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}),
+              "n1,mean1,sd1,n2,mean2,sd2," + Answers + "\n9,48,6,11,41,5," + Worked + "\n");
+
+    write("out.csv", "the old table\n");
+    const std::string broken = write("broken.csv", "n1,mean1,sd1,n2,mean2,sd2\n9,48,6,11,41,5\n\"9,48\n");
+    EXPECT_EQ(run({"--output=" + target, broken}).status, 2);
+    std::ifstream old(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "the old table\n");
+    EXPECT_EQ(files(), (std::vector<std::string>{"broken.csv", "good.csv", "out.csv"})); // no temporary left
+
+    const Outcome nowhere = run({"-o", (dir / "no" / "such" / "folder.csv").string(), good});
+    EXPECT_EQ(nowhere.status, 2);
+    EXPECT_NE(nowhere.err.find("cannot create a file in"), std::string::npos) << nowhere.err;
+}
+
 TEST_F(BatchFiles, UnusableInputWritesNothingAndExitsWith2) {
+    const std::string six = "n1,mean1,sd1,n2,mean2,sd2";
     const std::pair<std::vector<std::string>, const char*> cases[] = {
         {{(dir / "missing.csv").string()}, "cannot open"},
-        {{write("unknown.csv", "n1,mean1,sd1,n2,mean2,sd2,weight\n1,1,1,1,1,1,1\n")},
-         "unknown column 'weight'"},
+        {{dir.string()}, "is a folder"},
+        {{write("no-n1.csv", "mean1,sd1,n2,mean2,sd2\n1,1,1,1,1\n")}, "missing column(s): n1"},
         {{write("required.csv", "n1,mean1,sd1,n2,mean2\n")}, "missing column(s): sd2"},
-        {{write("twice.csv", "n1,n1,mean1,sd1,n2,mean2,sd2\n")}, "column 'n1' appears twice"},
+        {{write("twice.csv", "n1,N1,mean1,sd1,n2,mean2,sd2\n")}, "column 'N1' appears twice"},
         {{write("empty.csv", "")}, "no header row"},
+        {{write("utf16.csv", std::string("\xFF\xFEn\0"
+                                         "1\0,\0",
+                                         8))},
+         "UTF-16"},
+        {{write("semicolons.csv", "n1;mean1;sd1;n2;mean2;sd2\n9;48;6;11;41;5\n")}, "separated by semicolons"},
+        {{write("tabs.csv", "n1\tmean1\tsd1\tn2\tmean2\tsd2\n")}, "--format=tsv"},
+        {{"--format=tsv", write("commas.txt", six + "\n")}, "--format=csv"},
         {{"--sided=3"}, "--sided must be 1 or 2"},
         {{"--frobnicate"}, "unknown option --frobnicate"},
     };
@@ -127,12 +305,56 @@ TEST_F(BatchFiles, UnusableInputWritesNothingAndExitsWith2) {
     }
 }
 
+double number(const std::string& text) { return std::stod(text); }
+
+// The standard answers against values computed by a peer, scipy (see make_reference.py): to 1e-12
+// relative, and p values where they exceed 1e-300; smaller ones are 0 for both.
+TEST(Batch, StandardAnswersAgreeWithThePeer) {
+    std::ifstream file(std::string(REFERENCE_TABLE));
+    ASSERT_TRUE(file) << REFERENCE_TABLE;
+    const std::string table(std::istreambuf_iterator<char>(file), {});
+    const Outcome r = run({}, table);
+    const auto out = records(r.out, TableFormat::Csv);
+    ASSERT_GT(out.size(), 10u);
+    const std::vector<std::string>& header = out[0];
+    auto column = [&](const std::string& name) {
+        return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+    };
+    for (std::size_t i = 1; i < out.size(); ++i) {
+        const std::vector<std::string>& row = out[i];
+        for (const char* name :
+             {"diff", "se", "ci_low", "ci_high", "df_exact", "p_exact", "prob_f_exact", "hedges_g"}) {
+            const std::string& ours = row.at(column(name));
+            const std::string& peer = row.at(column(std::string("exp_") + name));
+            const std::string where = row[0] + ": " + name + " " + ours + " against " + peer;
+            if (peer.empty() || ours.empty()) {
+                EXPECT_EQ(ours.empty(), peer.empty()) << where;
+                continue;
+            }
+            const double a = number(ours), b = number(peer);
+            if (std::string(name).find("p") != std::string::npos && std::fabs(b) <= 1e-300)
+                EXPECT_LE(std::fabs(a), 1e-300) << where;
+            else
+                EXPECT_LE(std::fabs(a - b), 1e-12 * std::fabs(b)) << where;
+        }
+    }
+}
+
+TEST(Batch, WindowOnlyLeavesOutTheStandardAnswers) {
+    const std::string table = "n1,mean1,sd1,n2,mean2,sd2\n9,48,6,11,41,5\n";
+    EXPECT_EQ(lines(run({}, table).out).at(0),
+              "n1,mean1,sd1,n2,mean2,sd2," + Answers +
+                  ",diff,se,ci_low,ci_high,df_exact,p_exact,prob_f_exact,hedges_g");
+    EXPECT_EQ(lines(run({"--window-only"}, table).out).at(0), "n1,mean1,sd1,n2,mean2,sd2," + Answers);
+}
+
 TEST(Batch, HelpAndVersion) {
     const Outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("Usage: meandiff-batch"), std::string::npos);
-    EXPECT_NE(help.out.find("使い方: meandiff-batch"), std::string::npos);
-    EXPECT_EQ(run({"--version"}).out, "1.2.0.10\n");
+    for (const char* text : {"Usage: meandiff-batch", "使い方: meandiff-batch", "--window-only",
+                             "ties to even", "$10", "absolute value", "upper tail"})
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    EXPECT_EQ(run({"--version"}).out, "meandiff-batch 1.2.0.10\n");
 }
 
 } // namespace

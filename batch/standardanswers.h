@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace meandiff::batch {
+
+enum class TestKind { Z, Pooled, Welch };
+
+// One row's inputs as the window's field checks read them, and its choices.
+struct RowInputs {
+    std::int32_t n1 = 0;
+    double mean1 = 0;
+    double sd1 = 0;
+    std::int32_t n2 = 0;
+    double mean2 = 0;
+    double sd2 = 0;
+    bool knownSd = false;
+    double level = 0.05;
+    bool twoSided = true;
+};
+
+// The answers R's t.test, scipy's ttest_ind_from_stats and scipy.stats.norm give for the same test,
+// computed in double precision with Boost.Math's distributions, which stay accurate in the far
+// tails. An absent value cannot be computed for the row (a size below 2 where a variance is needed,
+// a zero standard error, a result beyond the double range).
+struct StandardAnswers {
+    std::optional<double> diff;  // mean1 - mean2
+    std::optional<double> se;    // its standard error for the test
+    std::optional<double> ciLow; // two-sided confidence interval of diff at 1 - level
+    std::optional<double> ciHigh;
+    std::optional<double> dfExact;    // t tests: n1 + n2 - 2, or the fractional Welch df
+    std::optional<double> pExact;     // two-sided, or one-sided toward the observed difference
+    std::optional<double> probFExact; // upper tail of larger variance over the smaller one
+    std::optional<double> hedgesG;    // t tests: (mean1 - mean2) / pooled SD, bias-corrected
+};
+
+// The variance-ratio test as the window makes it: larger variance over the smaller one (sample 2
+// on top on a tie), upper tail. Absent where a size is below 2 or the ratio is not finite.
+std::optional<double> ProbFExact(const RowInputs& row);
+
+// Which test the standard answers follow: the window's own choice when its run completed; otherwise
+// the same rule applied to ProbFExact (z with known SDs, pooled when the variance-ratio test keeps
+// equal variances at 0.025, Welch when it rejects them). Absent when neither can tell.
+std::optional<TestKind> ChooseTest(const RowInputs& row, std::optional<TestKind> windowsChoice,
+                                   std::optional<double> probFExact);
+
+// The answers for the given test. Never raises.
+StandardAnswers ComputeStandardAnswers(const RowInputs& row, std::optional<TestKind> test,
+                                       std::optional<double> probFExact);
+
+} // namespace meandiff::batch

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# meandiff-batch stops with exit status 2 and says why when its output cannot be written: a full
+# disk (/dev/full) and a pipe whose reader has gone while SIGPIPE is ignored.
+#   tests/batch/write_errors.sh build/batch/meandiff-batch
+set -uo pipefail
+batch=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+{
+    echo "n1,mean1,sd1,n2,mean2,sd2"
+    for ((i = 0; i < 20000; i++)); do echo "9,48,6,11,41,5"; done
+} >"$dir/table.csv"
+
+"$batch" "$dir/table.csv" >/dev/full 2>"$dir/err"
+status=$?
+[ "$status" -eq 2 ] || fail "/dev/full: exit status $status"
+grep -q "cannot write the output: No space left on device" "$dir/err" || fail "/dev/full: $(cat "$dir/err")"
+
+# The reader takes one line and goes; with SIGPIPE ignored every later write fails with EPIPE.
+(
+    trap '' PIPE
+    "$batch" "$dir/table.csv" 2>"$dir/err" | head -n 1 >/dev/null
+    echo "${PIPESTATUS[0]}" >"$dir/status"
+)
+status=$(cat "$dir/status")
+[ "$status" -eq 2 ] || fail "closed pipe: exit status $status"
+grep -q "cannot write the output: Broken pipe" "$dir/err" || fail "closed pipe: $(cat "$dir/err")"
+echo "2 passed, 0 failed"
