@@ -614,8 +614,12 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
 
         TableReader reader(input, format);
         std::vector<std::string> header;
-        if (!reader.next(header))
-            throw UsageError("the table has no header row");
+        try {
+            if (!reader.next(header))
+                throw UsageError("the table has no header row");
+        } catch (const TableError& e) {
+            throw UsageError(e.what());
+        }
         if (header[0].rfind("\xEF\xBB\xBF", 0) == 0) // a byte order mark some spreadsheets write
             header[0].erase(0, 3);
 

@@ -287,6 +287,8 @@ TEST_F(BatchFiles, UnusableInputWritesNothingAndExitsWith2) {
         {{write("required.csv", "n1,mean1,sd1,n2,mean2\n")}, "missing column(s): sd2"},
         {{write("twice.csv", "n1,N1,mean1,sd1,n2,mean2,sd2\n")}, "column 'N1' appears twice"},
         {{write("empty.csv", "")}, "no header row"},
+        {{write("open-quote.csv", "n1,\"mean1,sd1,n2,mean2,sd2\n")},
+         "line 1: a quoted field opens here and never closes"},
         {{write("utf16.csv", std::string("\xFF\xFEn\0"
                                          "1\0,\0",
                                          8))},
