@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs a command against a private Xvfb server: tests/xserver.sh 1024x768x24 command [arguments...]
+# Runs a command against a private Xvfb server: tests/xserver.sh [--wm] 1024x768x24 command [arguments...]
+# With --wm, openbox manages the server's windows, as on a desktop.
 #
 # The server chooses its own display number (-displayfd): it takes the first number at which it can
 # open every listening socket, so a lock file or socket left behind by another X server, or a server
@@ -7,6 +8,11 @@
 # cookie lets only our clients in. The command runs once the server answers, and the server goes
 # with it.
 set -euo pipefail
+manager=
+if [ "$1" = --wm ]; then
+    manager=openbox
+    shift
+fi
 screen=$1
 shift
 
@@ -25,6 +31,8 @@ log() {
 }
 
 stop_server() {
+    [ -z "${wm:-}" ] || kill "$wm" 2>/dev/null || true
+    wm=
     [ -z "$server" ] || kill "$server" 2>/dev/null || true
     [ -z "$server" ] || wait "$server" 2>/dev/null || true
     server=
@@ -37,7 +45,9 @@ start_server() {
     cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
     # The server takes every cookie of its file whatever display number the entry names.
     xauth -q -f "$dir/server" add :0 . "$cookie" 2>/dev/null
-    Xvfb -displayfd 3 -nolisten tcp -auth "$dir/server" -screen 0 "$screen" 3>"$dir/display" \
+    # Without -noreset the server resets itself when its last client leaves (our check below, or one
+    # program before the next), and a client that connects during the reset is turned away.
+    Xvfb -displayfd 3 -nolisten tcp -noreset -auth "$dir/server" -screen 0 "$screen" 3>"$dir/display" \
         >"$dir/xvfb.log" 2>&1 &
     server=$!
 
@@ -72,6 +82,21 @@ until start_server; do
     [ "$attempt" -lt 3 ] || exit 1
     attempt=$((attempt + 1))
 done
+
+# The window manager is ready once it has announced itself on the root window.
+if [ -n "$manager" ]; then
+    "$manager" >"$dir/wm.log" 2>&1 &
+    wm=$!
+    deadline=$((SECONDS + 30))
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+        if ! kill -0 "$wm" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
+            echo "xserver.sh: $manager did not start" >&2
+            cat "$dir/wm.log" >&2
+            exit 1
+        fi
+        sleep 0.05
+    done
+fi
 
 status=0
 "$@" || status=$?

@@ -39,9 +39,10 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
 
     Panel1 = new QFrame(this);
     Panel1->setGeometry(24, 16, 241, 97);
+    // A lowered outer and a raised inner bevel, one pixel each.
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setLineWidth(1);
-    Panel1->setMidLineWidth(1);
+    Panel1->setMidLineWidth(0);
     QFont gothic;
     gothic.setFamilies({"ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic", "IPAGothic"});
     gothic.setPixelSize(13);
@@ -52,9 +53,11 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
     ProgramIcon->setScaledContents(true);
     ProgramIcon->setPixmap(QIcon(QStringLiteral(":/meandiff.xpm")).pixmap(32, 32));
 
-    ProductName = label(QStringLiteral("meandiff program version 1.2"), 72, 24, Panel1);
-    Copyright = label(QStringLiteral("Copyright (C) 2026 the meandiff developers"), 24, 56, Panel1);
-    Comments = label(QStringLiteral("Difference of two means: z, Student and Welch tests"), 24, 72, Panel1);
+    // In Arial's widths the product line is 169 pixels: from 72 it would run over the panel's bevel,
+    // so it starts a little nearer the icon.
+    ProductName = label(QStringLiteral("meandiff program version 1.2"), 64, 24, Panel1);
+    Copyright = label(QStringLiteral("© 2026 the meandiff developers"), 24, 56, Panel1);
+    Comments = label(QStringLiteral("Two-sample tests of means"), 24, 72, Panel1);
     Comments->setWordWrap(true);
     Comments->setFixedWidth(182);
 

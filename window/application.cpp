@@ -6,10 +6,35 @@
 #include "window/messagedlg.h"
 
 #include <QEvent>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QProxyStyle>
+#include <QTranslator>
+
+namespace {
+
+// The desktop's own style, with the keys a Windows-trained user presses: Alt pressed and released
+// alone puts the focus on the menu bar.
+class WindowsKeysStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     readDecimalSeparatorFromLocale();
+    setStyle(new WindowsKeysStyle);
+    // The program is Japanese throughout, so are the texts Qt gives it (an edit's context menu):
+    // Qt's Japanese translation, wherever the system keeps it. Without it they stay English.
+    auto* qtTexts = new QTranslator(this);
+    if (qtTexts->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtTexts);
 }
 
 Application* Application::instance() { return static_cast<Application*>(QCoreApplication::instance()); }

@@ -14,7 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPalette>
+#include <QPushButton>
 
 namespace {
 
@@ -155,7 +157,7 @@ bool TForm1::beforeDispatch(QObject* receiver, QEvent* event) {
         QWidget* target = clickFocusTarget(widget);
         if (!field || !target || target == field || leaveField(field))
             return false;
-        target->setFocus(Qt::MouseFocusReason);
+        enterAsByTab(target);
         swallowRelease_ = true;
         return true;
     }
@@ -171,20 +173,56 @@ bool TForm1::beforeDispatch(QObject* receiver, QEvent* event) {
                                                     key->key() == Qt::Key_C || key->key() == Qt::Key_X)) {
             // Claiming the override keeps Qt's own shortcuts (the mnemonics, the menu bar) out of it.
             key->accept();
-            if (event->type() == QEvent::KeyPress)
+            if (event->type() == QEvent::KeyPress) {
+                forgetAltPress(); // Alt, used for the access key, is no longer alone
                 runAccessKey(key->key());
+            }
             return true;
+        }
+        if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_F10 &&
+            key->modifiers() == Qt::NoModifier) {
+            enterMenuBar();
+            return true;
+        }
+        // Enter presses a button that has the focus, as Space does. An edit takes no Enter.
+        if (event->type() == QEvent::KeyPress &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (auto* button = qobject_cast<QPushButton*>(widget)) {
+                if (!key->isAutoRepeat())
+                    button->click();
+                return true;
+            }
         }
         const bool tab = (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
                          (key->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier;
-        if (event->type() == QEvent::KeyPress && tab)
-            if (QLineEdit* field = focusedField())
-                leaveField(field); // the Tab moves the focus on whatever the check decides
+        if (event->type() == QEvent::KeyPress && tab) {
+            QLineEdit* field = focusedField();
+            // The Tab moves the focus on whatever the check decides. After a refusal the window is
+            // activated again only once the error box has gone, and a focus moved before that would
+            // not select an edit's text: the Tab's move is made here.
+            if (field && !leaveField(field)) {
+                focusNextPrevChild(key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier);
+                enterAsByTab(focusWidget()); // the application has none while the window is inactive
+                return true;
+            }
+        }
         return false;
     }
     default:
         return false;
     }
+}
+
+// Gives w the focus as Tab does: an edit gets its text selected, so that typing replaces it. The
+// selection is made here too, because under a window system Qt selects only when the focus arrives
+// by Tab in an active window, and this window may be activated only after the focus was set.
+void TForm1::enterAsByTab(QWidget* w) {
+    if (!w)
+        return;
+    w->setFocus(Qt::TabFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        edit->selectAll();
 }
 
 // F1 in this window asks for the window's help topic; while one of its menus is open, for context 0,
@@ -197,6 +235,23 @@ bool TForm1::helpKey(QObject* receiver, QEvent* event) {
         return false;
     guarded([&] { WinHelp(HelpFile, HELP_CONTEXT, inMenu ? 0 : HelpContext); });
     return true;
+}
+
+// The menu bar takes Alt pressed and released alone (the style's hint): it notes the press, and the
+// release enters its keyboard mode, the first menu highlighted. F10 plays that press and release.
+void TForm1::enterMenuBar() {
+    // An Alt key event reports the modifiers as they are after it: this press reads as Alt held.
+    QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &release);
+}
+
+// The menu bar forgets a noted Alt press at any activation change, so that its release after an
+// access key does not take the focus to the menu bar.
+void TForm1::forgetAltPress() {
+    QEvent change(QEvent::ActivationChange);
+    QCoreApplication::sendEvent(menuBar(), &change);
 }
 
 void TForm1::runAccessKey(int key) {
@@ -223,5 +278,6 @@ void TForm1::IsSdKnownClick() {
     setResultEdit(FValueEdit, !known);
     setResultEdit(ProbFEdit, !known);
     Label9->setText(known ? QStringLiteral("ｚ値") : QStringLiteral("ｔ値"));
+    TValueEdit->setAccessibleName(Label9->text());
     setResultEdit(DegFreeEdit, !known);
 }

@@ -7,6 +7,7 @@
 #include "window/backgroundrun.h"
 #include "window/clipboard.h"
 #include "window/clipboardreport.h"
+#include "window/conclusionlabel.h"
 #include "window/filenames.h"
 #include "window/helpviewer.h"
 #include "window/messagedlg.h"
@@ -159,11 +160,26 @@ void TForm1::createControls() {
     ConclusionBox = new QGroupBox(QStringLiteral("結論"), client);
     ConclusionBox->setGeometry(216, 248, 193, 137);
     ConclusionBox->setFocusPolicy(Qt::NoFocus);
-    ConclusionLabel = new QLabel(QStringLiteral("計算されていません。"), ConclusionBox);
-    ConclusionLabel->setTextFormat(Qt::PlainText);
+    ConclusionLabel = new TConclusionLabel(QStringLiteral("計算されていません。"), ConclusionBox);
     ConclusionLabel->setGeometry(16, 24, 161, 97);
-    ConclusionLabel->setWordWrap(true);
-    ConclusionLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    // What a screen reader says of each edit: which sample and which quantity, and for a result its
+    // hint. Buttons, the check box, the radio buttons and the conclusion speak their own texts.
+    const std::pair<QLineEdit*, const char*> spoken[] = {{NSamples1, "標本１の標本数"},
+                                                         {Mean1Edit, "標本１の平均値"},
+                                                         {Sd1Edit, "標本１の標準偏差"},
+                                                         {NSamples2, "標本２の標本数"},
+                                                         {Mean2Edit, "標本２の平均値"},
+                                                         {Sd2Edit, "標本２の標準偏差"},
+                                                         {FValueEdit, "Ｆ値"},
+                                                         {ProbFEdit, "Ｆ値の確率"},
+                                                         {TValueEdit, "ｔ値"},
+                                                         {DegFreeEdit, "自由度"},
+                                                         {ProbTEdit, "ｐ値"}};
+    for (const auto& [edit, name] : spoken) {
+        edit->setAccessibleName(QString::fromUtf8(name));
+        edit->setAccessibleDescription(edit->toolTip());
+    }
 
     // The controls answer to their names, as the window description knows them.
     // clang-format off
@@ -246,7 +262,7 @@ void TForm1::showEvent(QShowEvent* event) {
         if (QScreen* s = screen())
             move(s->availableGeometry().center() - rect().center());
         // As if tabbed into: the "0" is selected, so typing replaces it.
-        NSamples1->setFocus(Qt::TabFocusReason);
+        enterAsByTab(NSamples1);
     }
 }
 

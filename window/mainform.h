@@ -17,6 +17,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class BackgroundRun;
+class TConclusionLabel;
 class RadioGroup;
 class TClipboard;
 
@@ -63,7 +64,7 @@ public:
     QLabel* Label11;
     QLineEdit* ProbTEdit;
     QGroupBox* ConclusionBox;
-    QLabel* ConclusionLabel;
+    TConclusionLabel* ConclusionLabel;
 
     QMenu* miFile;
     QAction* miFCalc;
@@ -119,10 +120,13 @@ private:
     bool checkFloatField(QLineEdit* edit, double& field);
     void refuseEntry(QLineEdit* edit, const std::exception& error, const std::string& previous);
     bool leaveField(QLineEdit* field);
+    void enterAsByTab(QWidget* w);
     QLineEdit* focusedField() const;
     bool beforeDispatch(QObject* receiver, QEvent* event);
     bool helpKey(QObject* receiver, QEvent* event);
     void runAccessKey(int key);
+    void enterMenuBar();
+    void forgetAltPress();
 
     BackgroundRun* activeRun_ = nullptr;
     bool fieldRefused_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modalanswerer.h"
+#include "window/conclusionlabel.h"
 #include "window/mainform.h"
 
 #include <QApplication>
