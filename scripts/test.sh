@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds meandiff and runs every test: the engine, the window on Qt's offscreen platform and on a
-# real X server (Xvfb), the program end to end under Xvfb; then all of it again with
-# AddressSanitizer and UndefinedBehaviorSanitizer; then a short run of each fuzzer.
+# Builds meandiff and runs every test: the engine and the batch program, the window on Qt's offscreen
+# platform and on a real X server (Xvfb) at scale 1 and 2, the program end to end under Xvfb with
+# and without a window manager; then all of it again with AddressSanitizer and
+# UndefinedBehaviorSanitizer; then a short run of each fuzzer; then the Debian package, built,
+# checked, installed, used and removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -15,3 +17,6 @@ cmake --build --preset sanitize
 ctest --preset sanitize -j2
 
 scripts/fuzz.sh 20
+
+# The Debian package: built, checked with lintian, installed, used and removed.
+tests/package/package_test.sh

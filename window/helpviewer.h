@@ -7,10 +7,15 @@ enum HelpCommandValue : unsigned { HELP_CONTEXT = 1, HELP_QUIT = 2, HELP_CONTENT
 
 // Our help viewer. A help file is an HTML document (UTF-8) with one anchor "context-N" per help
 // context number. HELP_CONTENTS shows the document from its top, HELP_CONTEXT the topic of the
-// context number data (the top where the file has no such topic), HELP_QUIT closes the viewer. A
-// relative file name is looked for beside the executable. The viewer reports a missing or
-// unreadable file itself, in its own window; the caller never sees an error.
+// context number data (the top where the file has no such topic), HELP_QUIT closes the viewer. The
+// file is found by locateHelpFile. The viewer reports a missing or unreadable file itself, in its
+// own window; the caller never sees an error.
 void WinHelp(const QString& helpFile, unsigned command, unsigned data);
+
+// Where a help file is read from: as named, a relative name beside the executable; where that file
+// is absent, the file of the same name in the installation's data folder, ../share/meandiff from the
+// executable's folder; where that is absent too, the path as named, for the viewer to report.
+QString locateHelpFile(const QString& helpFile);
 
 // For tests: the viewer's window, or nullptr while it has never been opened.
 class QTextBrowser;

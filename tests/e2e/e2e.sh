@@ -13,32 +13,7 @@ exe=$1
 pictures=${2:-e2e}
 export LC_ALL=C.UTF-8
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Every wait polls until its condition holds, for at most 30 seconds: no fixed sleeps.
-wait_until() {
-    local deadline=$((SECONDS + 30))
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.05
-    done
-}
-# The program's visible window with this title. The title is read from _NET_WM_NAME, always UTF-8:
-# under a locale the system does not have, Qt writes the older WM_NAME in Latin-1.
-window_id() {
-    local w
-    for w in $(xdotool search --onlyvisible --class meandiff 2>/dev/null); do
-        if [ "$(xprop -id "$w" _NET_WM_NAME 2>/dev/null)" = "_NET_WM_NAME(UTF8_STRING) = \"$1\"" ]; then
-            echo "$w"
-            return
-        fi
-    done
-}
-shown() { [ -n "$(window_id "$1")" ]; }
-gone() { [ -z "$(window_id "$1")" ]; }
+source "$(dirname "$0")/../xhelpers.sh"
 clipboard() { xclip -o -selection clipboard -t UTF8_STRING 2>/dev/null; }
 
 # Starts the program (with any environment given as arguments) and waits for its window.

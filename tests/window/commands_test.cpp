@@ -10,6 +10,8 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -171,6 +173,22 @@ private slots:
         QTest::keyClick(form->NSamples1, Qt::Key_H, Qt::AltModifier);
         QVERIFY(helpViewerWindow() && helpViewerWindow()->isVisible());
         QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    }
+
+    // Beside the executable first; where that file is absent, in an installation's data folder.
+    void helpFileIsFoundBesideTheProgramOrInTheDataFolder() {
+        const QDir programFolder(QCoreApplication::applicationDirPath());
+        QVERIFY(QDir().mkpath(programFolder.filePath("../share/meandiff")));
+        const QString installed = QDir::cleanPath(programFolder.filePath("../share/meandiff/installed.hlp"));
+        QFile(installed).open(QIODevice::WriteOnly);
+        const QString beside = programFolder.filePath("meandiff.hlp");
+        QCOMPARE(locateHelpFile(QStringLiteral("meandiff.hlp")), beside);
+        QCOMPARE(locateHelpFile(beside), beside);
+        QCOMPARE(locateHelpFile(QStringLiteral("installed.hlp")), installed);
+        QCOMPARE(locateHelpFile(programFolder.filePath("installed.hlp")), installed);
+        QCOMPARE(locateHelpFile(QStringLiteral("/nonexistent/other.hlp")),
+                 QStringLiteral("/nonexistent/other.hlp"));
+        QFile::remove(installed);
     }
 
     void missingHelpFileIsReportedByTheViewerAlone() {

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the Debian package, checks it with lintian, installs it with apt-get, uses the installed
+# programs (the window and its help, meandiff-batch on the example table), removes it and checks
+# that nothing of it is left. A meandiff package installed on the machine before is left alone and
+# the test is skipped.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+if dpkg-query -W -f='${Status}' meandiff 2>/dev/null | grep -q "install ok installed"; then
+    echo "package test skipped: a meandiff package is installed on this machine already"
+    exit 0
+fi
+
+scripts/package.sh
+deb=dist/meandiff_$(dpkg-parsechangelog -S Version)_amd64.deb
+echo "lintian on $deb:"
+lintian --fail-on error,warning --display-info "$deb" || fail "lintian reports errors or warnings"
+echo "package size: $(stat -c %s "$deb") bytes, installed $(dpkg-deb -f "$deb" Installed-Size) KiB"
+
+scratch=$(mktemp -d)
+remove() {
+    $sudo apt-get purge -y -qq meandiff >/dev/null 2>&1 || true
+    rm -rf "$scratch"
+}
+trap remove EXIT
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "./$deb" >/dev/null
+mapfile -t files < <(dpkg -L meandiff | grep -vx '/\.')
+
+# The installed window program finds its help document in /usr/share/meandiff.
+QT_QPA_PLATFORM=xcb tests/xserver.sh 1024x768x24 tests/package/installed_help.sh /usr/bin/meandiff
+
+# The installed batch program gives the example's output.
+status=0
+/usr/bin/meandiff-batch examples/papers.csv >"$scratch/out.csv" 2>/dev/null || status=$?
+[ "$status" -eq 1 ] || fail "installed meandiff-batch: exit status $status"
+cmp -s "$scratch/out.csv" examples/papers.expected.csv || fail "installed meandiff-batch: output differs
+$(diff "$scratch/out.csv" examples/papers.expected.csv)"
+
+# Removed and purged, nothing of it is left: no file, and no folder that no other package owns.
+DEBIAN_FRONTEND=noninteractive $sudo apt-get purge -y -qq meandiff >/dev/null
+left=()
+for path in "${files[@]}"; do
+    if [ -e "$path" ] && { [ ! -d "$path" ] || ! dpkg -S "$path" >/dev/null 2>&1; }; then
+        left+=("$path")
+    fi
+done
+[ ${#left[@]} -eq 0 ] || fail "left after removal: ${left[*]}"
+echo "package test: built, lintian clean, installed, used and removed without a trace"
