@@ -18,6 +18,14 @@ if dpkg-query -W -f='${Status}' meandiff 2>/dev/null | grep -q "install ok insta
     exit 0
 fi
 
+# What the package carries passes the desktop's own checks.
+desktop-file-validate resources/io.github.meandiff.meandiff.desktop || fail "desktop-file-validate"
+appstreamcli validate --no-net resources/io.github.meandiff.meandiff.metainfo.xml || fail "appstreamcli validate"
+for page in resources/man/*.1 resources/man/ja/*.1; do
+    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "man --warnings -l $page: $warnings"
+done
+
 scripts/package.sh
 deb=dist/meandiff_$(dpkg-parsechangelog -S Version)_amd64.deb
 echo "lintian on $deb:"
