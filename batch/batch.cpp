@@ -102,14 +102,16 @@ std::vector<std::string> split(std::string_view s, char separator) {
         throw UsageError(
             "the file is UTF-16 text (what Excel saves as \"Unicode Text\"); save it as \"CSV UTF-8\" "
             "or convert it: iconv -f UTF-16 -t UTF-8 FILE > FILE.csv");
+    // A header read as one field that, split at another separator, names the required columns.
     const std::string joined = header.size() == 1 ? first : std::string();
-    if (format == TableFormat::Csv && joined.find('\t') != std::string::npos &&
-        namesRequiredColumns(split(joined, '\t')))
+    auto separatedBy = [&joined](char separator) {
+        return joined.find(separator) != std::string::npos && namesRequiredColumns(split(joined, separator));
+    };
+    if (format == TableFormat::Csv && separatedBy('\t'))
         throw UsageError("the header is separated by TABs: this is a TSV table; read it with --format=tsv");
-    if (format == TableFormat::Tsv && joined.find(',') != std::string::npos &&
-        namesRequiredColumns(split(joined, ',')))
+    if (format == TableFormat::Tsv && separatedBy(','))
         throw UsageError("the header is separated by commas: this is a CSV table; read it with --format=csv");
-    if (joined.find(';') != std::string::npos && namesRequiredColumns(split(joined, ';')))
+    if (separatedBy(';'))
         throw UsageError(
             "the header is separated by semicolons, as spreadsheets write CSV where the decimal sign is "
             "a comma; export the table with commas between fields and \".\" as the decimal sign");
@@ -293,7 +295,8 @@ public:
                 } catch (const RowError& e) {
                     error = e.message;
                 }
-                job = StandardJob{inputs, done ? std::optional(windowsChoice()) : std::nullopt};
+                if (!windowOnly_)
+                    job = StandardJob{inputs, done ? std::optional(windowsChoice()) : std::nullopt};
             } catch (const RowError& e) {
                 error = e.message;
             }
