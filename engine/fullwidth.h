@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace meandiff {
+
+// A number typed with a Japanese input method comes in full-width forms. This turns the forms a
+// number can take into their ASCII characters, so the number texts read it as it was meant:
+// the digits "０"-"９", the signs "＋" and "－" and the minus sign "−" (U+2212), the point "．" and
+// the exponent letters "ｅ" and "Ｅ". Every other character, valid UTF-8 or not, is kept as it
+// stands, so a text that is no number is still refused, and with the characters the user typed.
+std::string NarrowNumberText(std::string_view text);
+
+} // namespace meandiff
