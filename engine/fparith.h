@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/errors.h"
+#include "engine/ext.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,9 +12,6 @@
 // processor's exception flags (GCC does not honour FENV_ACCESS). Operations that cannot
 // fail for their arguments (the terms of the finite sums) stay plain.
 namespace meandiff::fp {
-
-using Ext = long double;
-static_assert(sizeof(Ext) >= 10 && __LDBL_MANT_DIG__ == 64, "needs the 80-bit extended format");
 
 [[noreturn]] inline void raise(MathErrorKind kind) { throw EMathError(kind); }
 
