@@ -103,7 +103,7 @@ long double TProb(std::int32_t df, long double t, RunControl* control) {
     }
     if (isOdd(df)) {
         const Ext c = fp::sqrt(a) * s;
-        const Ext theta = std::atan(fp::div(t, fp::sqrt(df)));
+        const Ext theta = fp::atan(fp::div(t, fp::sqrt(df)));
         s = (theta + c) / Pi;
     } else {
         s = s / 2;
@@ -119,7 +119,7 @@ long double FProb(std::int32_t df1, std::int32_t df2, long double f, RunControl*
     Ext p;
 
     if (isOdd(m) && isOdd(n)) {
-        Ext theta = std::atan(fp::sqrt(fp::div(n, fp::mul(m, f))));
+        Ext theta = fp::atan(fp::sqrt(fp::div(n, fp::mul(m, f))));
         Ext term = fp::sqrt(y * x);
         // The term this loop ends with starts the next one, so it always runs to its end.
         for (Counter k = 3; k <= m;) {
