@@ -45,8 +45,7 @@ const std::vector<Ext>& arguments(Range range) {
     return tables[static_cast<int>(range)];
 }
 
-template <typename F>
-void run(benchmark::State& state, Range range, F f) {
+template <typename F> void run(benchmark::State& state, Range range, F f) {
     const auto& v = arguments(range);
     std::size_t i = 0;
     for (auto _ : state) {
@@ -56,11 +55,17 @@ void run(benchmark::State& state, Range range, F f) {
 }
 
 void BM_crExp(benchmark::State& s) { run(s, Range::Exp, crExp); }
-void BM_expl(benchmark::State& s) { run(s, Range::Exp, [](Ext x) { return std::exp(x); }); }
+void BM_expl(benchmark::State& s) {
+    run(s, Range::Exp, [](Ext x) { return std::exp(x); });
+}
 void BM_crLn(benchmark::State& s) { run(s, Range::Ln, crLn); }
-void BM_logl(benchmark::State& s) { run(s, Range::Ln, [](Ext x) { return std::log(x); }); }
+void BM_logl(benchmark::State& s) {
+    run(s, Range::Ln, [](Ext x) { return std::log(x); });
+}
 void BM_crAtan(benchmark::State& s) { run(s, Range::Atan, crAtan); }
-void BM_atanl(benchmark::State& s) { run(s, Range::Atan, [](Ext x) { return std::atan(x); }); }
+void BM_atanl(benchmark::State& s) {
+    run(s, Range::Atan, [](Ext x) { return std::atan(x); });
+}
 BENCHMARK(BM_crExp);
 BENCHMARK(BM_expl);
 BENCHMARK(BM_crLn);
@@ -69,14 +74,14 @@ BENCHMARK(BM_crAtan);
 BENCHMARK(BM_atanl);
 
 // The accurate evaluations alone, on the same arguments.
-template <typename F>
-void runAccurate(benchmark::State& state, Range range, F f) {
+template <typename F> void runAccurate(benchmark::State& state, Range range, F f) {
     const auto& v = arguments(range);
     std::size_t i = 0;
     for (auto _ : state) {
         const ExtBits b = bitsOf(v[i]);
         const int field = b.signExponent & 0x7FFF;
-        benchmark::DoNotOptimize(f((b.signExponent & 0x8000) != 0, crmath::Normal{b.significand, field - 16383}));
+        benchmark::DoNotOptimize(
+            f((b.signExponent & 0x8000) != 0, crmath::Normal{b.significand, field - 16383}));
         i = (i + 1) & 4095;
     }
 }

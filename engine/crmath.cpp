@@ -42,8 +42,7 @@ u128 mulHigh64(u64 a, u128 b) {
 // magnitude in Q128 and its sign. Every partial sum here stays positive. Each step adds at most
 // 1/2 unit from its coefficient and 1 from the product; with |s| < 2^-8 these errors, damped by s
 // at every later step, stay below 1.51 units in all.
-template <std::size_t N>
-u128 horner(const std::array<u128, N>& c, u128 s, bool negative) {
+template <std::size_t N> u128 horner(const std::array<u128, N>& c, u128 s, bool negative) {
     u128 p = c[N - 1];
     for (std::size_t k = N - 1; k-- > 0;) {
         const u128 sp = mulHigh(s, p);
@@ -55,8 +54,7 @@ u128 horner(const std::array<u128, N>& c, u128 s, bool negative) {
 constexpr u128 Q127One = u128{1} << 127;
 
 // Q127 coefficients 1/d_k, rounded to nearest.
-template <std::size_t N, typename Divisor>
-constexpr std::array<u128, N> reciprocals(Divisor divisor) {
+template <std::size_t N, typename Divisor> constexpr std::array<u128, N> reciprocals(Divisor divisor) {
     std::array<u128, N> c{};
     for (std::size_t k = 0; k < N; ++k) {
         const u128 d = divisor(k);
@@ -83,7 +81,7 @@ constexpr auto AtanCoefficients = reciprocals<9>([](std::size_t k) { return u128
 // value lies within err units of 2^exp2 of it; nothing when a rounding boundary lies that close.
 // A midpoint between two extended values is the only boundary of round to nearest; err < 2^62.
 std::optional<ExtBits> roundFixed(bool negative, u128 sig, long exp2, u128 err) {
-    const long biased = exp2 + 127 + Bias; // the exponent field of the leading bit
+    const long biased = exp2 + 127 + Bias;           // the exponent field of the leading bit
     const long drop = biased > 0 ? 64 : 65 - biased; // bits below the rounded significand
     if (drop > 128) {
         // Below half the smallest subnormal, unless the error reaches it.
@@ -297,7 +295,9 @@ ExtBits specialResult(const ExtBits& b, const Fields& f) {
     return DefaultNaN;
 }
 
-ExtBits halfPi(bool negative) { return {HalfPiRounded, static_cast<std::uint16_t>((negative ? SignBit : 0) | Bias)}; }
+ExtBits halfPi(bool negative) {
+    return {HalfPiRounded, static_cast<std::uint16_t>((negative ? SignBit : 0) | Bias)};
+}
 
 } // namespace
 

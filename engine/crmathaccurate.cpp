@@ -34,8 +34,7 @@ public:
 
     bool isZero() const { return words_.empty(); }
     long bitLength() const {
-        return words_.empty() ? 0
-                              : 64 * static_cast<long>(words_.size()) - std::countl_zero(words_.back());
+        return words_.empty() ? 0 : 64 * static_cast<long>(words_.size()) - std::countl_zero(words_.back());
     }
     // The value, for one known to be below 2^64.
     u64 low64() const { return words_.empty() ? 0 : words_[0]; }
@@ -381,8 +380,7 @@ constexpr long FirstPrecision = 256;
 // Should a bug ever let the loop get this far, it gives the nearest value of its last approximation.
 constexpr long LastPrecision = 8192;
 
-template <typename Evaluate>
-ExtBits ziv(Evaluate evaluate) {
+template <typename Evaluate> ExtBits ziv(Evaluate evaluate) {
     for (long w = FirstPrecision;; w *= 2) {
         long exp2 = -w;
         const Approx a = evaluate(w, exp2);

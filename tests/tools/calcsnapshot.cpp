@@ -38,8 +38,8 @@ std::string oneLine(std::string s) {
 void print(double v) { std::printf("\t%a", v); }
 
 void calculate(long i, TestRecord r, const TestChoices& choices) {
-    std::printf("%ld\t%d\t%d\t%a\t%a\t%a\t%a\t%s\t%d\t%d", i, r.Count1, r.Count2, r.Mean1, r.Mean2, r.Sd1, r.Sd2,
-                choices.levelText.c_str(), choices.twoSided, choices.sdKnown);
+    std::printf("%ld\t%d\t%d\t%a\t%a\t%a\t%a\t%s\t%d\t%d", i, r.Count1, r.Count2, r.Mean1, r.Mean2, r.Sd1,
+                r.Sd2, choices.levelText.c_str(), choices.twoSided, choices.sdKnown);
     std::string outcome;
     try {
         outcome = RunTest(r, choices) == RunOutcome::Completed ? "completed" : "guard";
@@ -53,8 +53,9 @@ void calculate(long i, TestRecord r, const TestChoices& choices) {
     std::printf("\t%d\t%d\t%d\t%d", r.EqualVariance, r.FDegFree1, r.FDegFree2, r.TestMode);
     if (outcome == "completed") {
         const ResultTexts t = MakeResultTexts(r);
-        std::printf("\t%s\t%s\t%s\t%s\t%s\t%s", t.FValueText.value_or("-").c_str(), t.ProbFText.value_or("-").c_str(),
-                    t.TValueText.c_str(), t.DegFreeText.value_or("-").c_str(), t.ProbTText.c_str(),
+        std::printf("\t%s\t%s\t%s\t%s\t%s\t%s", t.FValueText.value_or("-").c_str(),
+                    t.ProbFText.value_or("-").c_str(), t.TValueText.c_str(),
+                    t.DegFreeText.value_or("-").c_str(), t.ProbTText.c_str(),
                     oneLine(t.ConclusionText).c_str());
     }
     std::printf("\n");
@@ -75,8 +76,8 @@ int fromFile(const char* path) {
         TestRecord r;
         TestChoices choices;
         int twoSided = 1, sdKnown = 0;
-        fields >> r.Count1 >> r.Mean1 >> r.Sd1 >> r.Count2 >> r.Mean2 >> r.Sd2 >> choices.levelText >> twoSided >>
-            sdKnown;
+        fields >> r.Count1 >> r.Mean1 >> r.Sd1 >> r.Count2 >> r.Mean2 >> r.Sd2 >> choices.levelText >>
+            twoSided >> sdKnown;
         choices.twoSided = twoSided != 0;
         choices.sdKnown = sdKnown != 0;
         calculate(i++, r, choices);

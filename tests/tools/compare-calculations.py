@@ -23,6 +23,7 @@ def main(old_path, new_path):
     total = text_changed = double_changed = 0
     by_field = {}
     largest = {}  # per stored double: the largest absolute change and where
+    relative = {}  # per stored double: how many changed by under 1e-14, 1e-10, 1e-6 of their size, or more
     shown = 0
     with open(old_path, encoding="utf-8") as old, open(new_path, encoding="utf-8") as new:
         for a, b in zip(old, new):
@@ -38,6 +39,9 @@ def main(old_path, new_path):
                     delta = abs(float.fromhex(fa[f]) - float.fromhex(fb[f]))
                     if delta > largest.get(f, (0, None))[0]:
                         largest[f] = (delta, fa["i"])
+                    size = max(abs(float.fromhex(fa[f])), abs(float.fromhex(fb[f])))
+                    bucket = next((i for i, b in enumerate((1e-14, 1e-10, 1e-6)) if delta < b * size), 3)
+                    relative.setdefault(f, [0, 0, 0, 0])[bucket] += 1
             if any(f in TEXTS or f == "outcome" for f in changed):
                 text_changed += 1
             if any(f in DOUBLES or f in OTHERS for f in changed):
@@ -58,6 +62,7 @@ def main(old_path, new_path):
             if f in largest:
                 extra = "; largest change %.3g (2^%.1f), in calculation %s" % (
                     largest[f][0], math.log2(largest[f][0]), largest[f][1])
+                extra += "; relative change below 1e-14, 1e-10, 1e-6, above: %s" % relative[f]
             print("    %-14s changed in %d%s" % (f, by_field[f], extra))
 
 

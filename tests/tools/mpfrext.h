@@ -38,7 +38,7 @@ inline void set(mpfr_t out, fp::ExtBits x) {
 
 // The encoding of a value that is already an extended number (64 bits, in the extended range).
 inline fp::ExtBits get(const mpfr_t value) {
-    const std::uint16_t sign = mpfr_signbit(value) ? 0x8000 : 0;
+    const std::uint16_t sign = mpfr_signbit(value) ? std::uint16_t{0x8000} : std::uint16_t{0};
     if (mpfr_nan_p(value))
         return {0xC000000000000000ULL, 0xFFFF};
     if (mpfr_inf_p(value))
