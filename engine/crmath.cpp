@@ -126,14 +126,14 @@ std::optional<ExtBits> expFast(bool negative, Normal x) {
     const u64 s = x.significand;
     const long e = x.exponent - 63;
 
-    // n = round(|x| * 128/ln 2), from a 64-bit 128/ln 2: n is at most 2^21.1 and the product is
-    // off by under 2^-43, so r below is within (1/2 + 2^-43) ln(2)/128 < 2^-8.5 of 0.
+    // n = round(|x| * 128/ln 2), from a 64-bit 128/ln 2: n is below 2^21.6 and the product is
+    // off by under 2^-42.9, so r below is within (1/2 + 2^-42.9) ln(2)/128 < 2^-8.5 of 0.
     const u128 product = u128{s} * InvLn2Times128Q56;
     const long shift = 56 - e; // n = product / 2^shift, rounded
     const u64 n = shift > 128 ? 0 : static_cast<u64>(((product >> (shift - 1)) + 1) >> 1);
 
     // rho = |x| - n*ln(2)/128 in Q192 modulo 2^192: |x| is exact there, ln(2)/128 is off by 2^-193,
-    // n times that is below 2^-171, and rho is small, so the wrapped difference is rho itself. Its
+    // n times that is below 2^-171.4, and rho is small, so the wrapped difference is rho itself. Its
     // top 128 bits are rho in Q128, floored: under 1 unit off.
     const u128 lnHigh = (u128{Ln2Over128Q192[0]} << 64) | Ln2Over128Q192[1];
     const u128 nLow = u128{n} * Ln2Over128Q192[2];

@@ -5,7 +5,9 @@
 // The elementary functions of the engine, correctly rounded: each returns the extended value
 // nearest to the exact result (ties to even), computed on the encoding with integer arithmetic
 // alone, so every platform gives the same bits whatever its C library or its long double.
-// None raises: the checked wrappers in engine/fparith.h turn infinities into errors.
+// None raises: the checked wrappers in engine/fparith.h turn infinities into errors. A NaN argument
+// comes back quiet; an encoding the x87 rejects as an operand (an unnormal, a pseudo-infinity or
+// pseudo-NaN) gives the x87's default NaN, as an invalid operation.
 namespace meandiff::fp {
 
 // e^x. Overflow gives +infinity (from x above about 11356.52), underflow a subnormal or +0
