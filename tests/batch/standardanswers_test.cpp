@@ -1,5 +1,4 @@
 #include "batch/standardanswers.h"
-#include "batch/table.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +15,31 @@ namespace {
 
 constexpr double Inf = std::numeric_limits<double>::infinity();
 
-// A reference table's rows, each a map from its header's names to its fields.
+// A reference table's rows, each a map from its header's names to its fields. The tables are
+// written by make_reference.py: only the first field, the id, may be quoted, and holds no quote.
 std::vector<std::map<std::string, std::string>> readTable(const std::string& path) {
     std::ifstream file(path);
     EXPECT_TRUE(file) << path;
-    TableReader reader(file, TableFormat::Csv);
-    std::vector<std::string> header, fields;
-    reader.next(header);
+    auto split = [](const std::string& line) {
+        std::vector<std::string> fields;
+        std::size_t at = 0;
+        if (line.starts_with('"')) {
+            const std::size_t close = line.find('"', 1);
+            fields.push_back(line.substr(1, close - 1));
+            at = close + 2;
+        }
+        for (std::size_t comma; (comma = line.find(',', at)) != std::string::npos; at = comma + 1)
+            fields.push_back(line.substr(at, comma - at));
+        fields.push_back(line.substr(at));
+        return fields;
+    };
+    std::string line;
+    std::getline(file, line);
+    const std::vector<std::string> header = split(line);
     std::vector<std::map<std::string, std::string>> rows;
-    while (reader.next(fields)) {
+    while (std::getline(file, line)) {
+        const std::vector<std::string> fields = split(line);
+        EXPECT_EQ(fields.size(), header.size()) << line;
         std::map<std::string, std::string>& row = rows.emplace_back();
         for (std::size_t i = 0; i < header.size() && i < fields.size(); ++i)
             row[header[i]] = fields[i];
@@ -55,7 +70,9 @@ RowInputs sds(std::int32_t n1, double sd1, std::int32_t n2, double sd2) {
 // sizes of 2 to 2^31 - 1 in each working precision, from 0.5 (equal SDs) down to subnormal tails
 // and for squares beyond the double range.
 TEST(StandardAnswers, ProbFExactAgreesWithTheQuadratureAtEverySize) {
-    for (const auto& r : readTable(PROB_F_REFERENCE)) {
+    const auto rows = readTable(PROB_F_REFERENCE);
+    ASSERT_FALSE(rows.empty());
+    for (const auto& r : rows) {
         const RowInputs row =
             sds(std::stoi(r.at("n1")), number(r.at("sd1")), std::stoi(r.at("n2")), number(r.at("sd2")));
         expectNear(ProbFExact(row), number(r.at("exp_prob_f_exact")), 1e-13, r.at("id"));
