@@ -29,11 +29,21 @@ public:
     // Terms a sum left out because they could no longer change it.
     std::int64_t termsSkipped() const noexcept { return skipped_.load(std::memory_order_relaxed); }
 
+    // Called on the running thread at every checkpoint, once its terms are counted. For a run that no
+    // other thread can watch while it computes (in a Web Worker): it reports its progress from here.
+    using Listener = void (*)(const RunControl& control, void* context);
+    void listen(Listener listener, void* context) noexcept {
+        listener_ = listener;
+        listenerContext_ = context;
+    }
+
     // For the engine. A checkpoint counts the terms of the block just done and raises RunCancelled
     // when the run has been asked to stop.
     void expect(std::int64_t toDo) noexcept { toDo_.store(toDo, std::memory_order_relaxed); }
     void checkpoint(std::int64_t terms) {
         done_.store(done_.load(std::memory_order_relaxed) + terms, std::memory_order_relaxed);
+        if (listener_)
+            listener_(*this, listenerContext_);
         if (cancelled())
             throw RunCancelled();
     }
@@ -48,6 +58,8 @@ private:
     std::atomic<std::int64_t> toDo_{0};
     std::atomic<std::int64_t> skipped_{0};
     std::atomic<bool> cancelled_{false};
+    Listener listener_ = nullptr;
+    void* listenerContext_ = nullptr;
 };
 
 } // namespace meandiff
