@@ -5,16 +5,12 @@ import { Calculation } from './calculation.js';
 import { createEngine } from './engine.js';
 import { TForm1 } from './form.js';
 
-const WindowWidth = 434; // the client area and its frame
+const StageWidth = 450; // the window, its frame and a margin
 
-// On a screen narrower than the window, the page is laid out at the window's width and the browser
-// scales it down to fit, as it would a desktop site.
-function fitNarrowScreens() {
-    const viewport = document.querySelector('meta[name="viewport"]');
-    const needed = WindowWidth + 16;
-    if (viewport && Math.min(screen.width, window.innerWidth) < needed) {
-        viewport.content = `width=${needed}`;
-    }
+// On a screen narrower than the window, the window is shown whole, scaled down to the width.
+function fitToWidth() {
+    const scale = Math.min(1, document.documentElement.clientWidth / StageWidth);
+    document.getElementById('stage').style.zoom = scale < 1 ? String(scale) : '';
 }
 
 function loadEngineFactory(source) {
@@ -28,7 +24,8 @@ function loadEngineFactory(source) {
 }
 
 async function start() {
-    fitNarrowScreens();
+    fitToWidth();
+    window.addEventListener('resize', fitToWidth);
     const sources = self.MEANDIFF_SOURCES;
     const calculation = new Calculation(sources.engine, sources.worker);
     const engine = await createEngine(await loadEngineFactory(sources.engine));
