@@ -2,6 +2,7 @@
 
 #include "engine/softext.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -42,6 +43,16 @@ inline long double x87FromBits(ExtBits bits) {
 #endif
 
 inline ExtBits bitsOf(SoftExt value) { return value.bits(); }
+
+// The classification and magnitude helpers the formulas use, for either type.
+#if defined(MEANDIFF_HAS_X87)
+inline bool isNaN(long double v) { return std::isnan(v); }
+inline bool isInf(long double v) { return std::isinf(v); }
+inline long double abs(long double v) { return std::fabs(v); }
+#endif
+inline bool isNaN(SoftExt v) { return v.isNaN(); }
+inline bool isInf(SoftExt v) { return v.isInf(); }
+inline SoftExt abs(SoftExt v) { return v.magnitude(); }
 
 // An extended value from its encoding, field by field (see ExtBits).
 inline Ext fromBits(ExtBits bits) {

@@ -1,5 +1,6 @@
 #include "engine/softext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -311,6 +312,13 @@ SoftExt SoftExt::sqrt(SoftExt a) {
     const std::int32_t halfPower = (e - (odd ? 127 : 126)) / 2; // exact: the difference is even
     const std::uint64_t word = !inexact ? 0 : aboveHalf ? 0xC000000000000000u : 0x4000000000000000u;
     return roundPack({false, Bias + 63 + halfPower, join(root, word)});
+}
+
+SoftExt SoftExt::fromRounded(bool negative, std::int32_t exponent, std::uint64_t sig, std::uint64_t rest) {
+    // Far outside the range the result is an infinity or zero whatever the exact exponent: clamped so
+    // that the arithmetic below cannot wrap.
+    exponent = std::clamp(exponent, -2 * Bias, 2 * Bias);
+    return roundPack({negative, exponent + Bias, join(sig, rest)});
 }
 
 SoftExt SoftExt::fromDouble(double v) {

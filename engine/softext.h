@@ -94,6 +94,9 @@ public:
                      : fromUint64(static_cast<std::uint64_t>(v), false);
     }
     static SoftExt fromDouble(double v);
+    // The value (sig + rest / 2^64) * 2^(exponent - 63), rounded once to the format as every operation
+    // rounds: for conversions that work out a longer significand themselves. sig has its top bit set.
+    static SoftExt fromRounded(bool negative, std::int32_t exponent, std::uint64_t sig, std::uint64_t rest);
     static double toDouble(SoftExt a);
     // With nearest, rounds to nearest with ties to even (as lrint does); otherwise truncates.
     static std::int64_t toInt64(SoftExt a, bool nearest);

@@ -1,14 +1,19 @@
 // SoftExt against the x87, bit for bit: every operation on generated operands, a count of operations
 // per operation in the report, and the first mismatches in full.
 //   softext_diff [operations per operation, default 1000000] [seed]
+// The exact number texts are compared with the C library's (glibc's long double printf and strtold
+// are exact) on one operation in 100: decimal digits of extended values, and decimal texts read back,
+// many of them exactly halfway between two extended values or a hair beside it.
 // The operands mix uniformly random encodings with TestFloat's kinds of edge operands: zeros,
 // subnormals, the smallest and largest numbers, infinities, NaNs, significands made of long runs of
 // ones and zeros, exponents close together (cancellation) or far apart, and operands whose exact
 // result lies halfway between two neighbours or just beside the overflow and underflow thresholds.
+#include "engine/decimal.h"
 #include "engine/ext.h"
 
 #include <chrono>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +29,7 @@ int main() {
 using meandiff::fp::ExtBits;
 using meandiff::fp::SoftExt;
 using meandiff::fp::x87FromBits;
+__extension__ typedef unsigned __int128 U128;
 
 namespace {
 
@@ -201,6 +207,81 @@ double randomDouble(Random& r) {
     return d;
 }
 
+// The decimal digits of a 128-bit whole number.
+std::string decimalOf(U128 v) {
+    std::string out;
+    do {
+        out.insert(out.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+        v /= 10;
+    } while (v != 0);
+    return out;
+}
+
+// A decimal text (digits and a power of ten) for reading: random digits of random length, or the
+// exact decimal of a point halfway between two neighbouring extended values, or just beside it.
+struct DecimalText {
+    std::string digits;
+    std::int64_t exponent;
+};
+
+DecimalText decimalText(Random& r) {
+    DecimalText t;
+    switch (r.below(4)) {
+    case 0: { // (2 sig + 1) / 2^j, exactly halfway between sig / 2^(j-1) and its neighbour
+        const std::uint64_t sig = r.next() | 0x8000000000000000u;
+        const unsigned j = r.below(28);
+        U128 m = (static_cast<U128>(sig) << 1) | 1;
+        for (unsigned i = 0; i < j; ++i)
+            m *= 5;
+        t.digits = decimalOf(m);
+        t.exponent = -static_cast<std::int64_t>(j);
+        switch (r.below(3)) {
+        case 0: // a hair above
+            t.digits += std::string(r.below(40), '0') + "1";
+            t.exponent -= static_cast<std::int64_t>(t.digits.size() - decimalOf(m).size());
+            break;
+        case 1: { // a hair below: ...5 becomes ...4999...
+            const std::size_t tail = 1 + r.below(40);
+            t.digits.back() = static_cast<char>(t.digits.back() - 1);
+            t.digits += std::string(tail, '9');
+            t.exponent -= static_cast<std::int64_t>(tail);
+            break;
+        }
+        default:
+            break;
+        }
+        return t;
+    }
+    case 1: { // many digits
+        const unsigned n = 20 + r.below(r.below(8) == 0 ? 3000 : 60);
+        for (unsigned i = 0; i < n; ++i)
+            t.digits += static_cast<char>('0' + r.below(10));
+        break;
+    }
+    default: { // up to 19 digits, the common case
+        const unsigned n = 1 + r.below(19);
+        for (unsigned i = 0; i < n; ++i)
+            t.digits += static_cast<char>('0' + r.below(10));
+        break;
+    }
+    }
+    // Exponents mostly small, sometimes at the ends of the range (where the values overflow or
+    // become subnormal).
+    switch (r.below(4)) {
+    case 0:
+        t.exponent = static_cast<std::int64_t>(r.below(10000)) - 5000;
+        break;
+    case 1:
+        t.exponent = static_cast<std::int64_t>(r.below(80)) - 40 + (r.below(2) ? 4932 : -4950) -
+                     static_cast<std::int64_t>(t.digits.size());
+        break;
+    default:
+        t.exponent = static_cast<std::int64_t>(r.below(60)) - 30;
+        break;
+    }
+    return t;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -212,6 +293,7 @@ int main(int argc, char** argv) {
     Tally add{"add"}, sub{"sub"}, mul{"mul"}, div{"div"}, sqrt{"sqrt"}, cmp{"compare"};
     Tally toDouble{"to double"}, fromDouble{"from double"}, toI64{"to int64"}, toI32{"to int32"};
     Tally fromI64{"from int64"}, fromI32{"from int32"};
+    Tally digits{"digits"}, reading{"reading"};
 
     const auto binary = [&](Tally& t, ExtBits a, ExtBits b, ExtBits soft, long double hw) {
         ++t.count;
@@ -301,12 +383,46 @@ int main(int argc, char** argv) {
         }
     }
 
+    for (std::uint64_t i = 0; i < count / 100; ++i) {
+        {
+            const ExtBits a = operand(r);
+            const long double x = hard(a);
+            // glibc's printf misreads pseudo-denormals (which no arithmetic makes): they are left out.
+            const bool pseudoDenormal = (a.signExponent & 0x7FFF) == 0 && (a.significand >> 63) != 0;
+            if (std::isfinite(x) && x != 0 && !SoftExt::fromBits(a).isNaN() && !pseudoDenormal) {
+                ++digits.count;
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "%.17Le", std::fabs(x));
+                std::string want;
+                for (const char* p = buf; *p != 'e'; ++p)
+                    if (*p != '.')
+                        want += *p;
+                want += " " + std::to_string(std::atoi(std::strchr(buf, 'e') + 1));
+                const auto d = meandiff::fp::exactDigits18(a);
+                const std::string got = std::string(d.digits.data(), 18) + " " + std::to_string(d.exponent);
+                if (got != want)
+                    digits.fail(show(a) + ": ours " + got + ", printf " + want);
+            }
+        }
+        {
+            const DecimalText t = decimalText(r);
+            const bool negative = r.below(2) != 0;
+            const std::string text = (negative ? "-" : "") + t.digits + "e" + std::to_string(t.exponent);
+            ++reading.count;
+            const ExtBits want = bitsOfHard(std::strtold(text.c_str(), nullptr));
+            const ExtBits got = meandiff::fp::decimalToExt(negative, t.digits, t.exponent).bits();
+            if (!same(want, got))
+                reading.fail(text.substr(0, 80) + (text.size() > 80 ? "..." : "") + ": ours " + show(got) +
+                             ", strtold " + show(want));
+        }
+    }
+
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::uint64_t failures = 0;
     std::uint64_t total = 0;
     std::printf("softext_diff: seed %" PRIu64 ", %.1f s\n", seed, seconds);
-    for (const Tally* t :
-         {&add, &sub, &mul, &div, &sqrt, &cmp, &toDouble, &fromDouble, &toI64, &toI32, &fromI64, &fromI32}) {
+    for (const Tally* t : {&add, &sub, &mul, &div, &sqrt, &cmp, &toDouble, &fromDouble, &toI64, &toI32,
+                           &fromI64, &fromI32, &digits, &reading}) {
         std::printf("  %-12s %12" PRIu64 " operations, %" PRIu64 " mismatches", t->name, t->count,
                     t->failures);
         if (t->subnormal + t->overflow != 0)
