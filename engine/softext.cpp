@@ -202,14 +202,14 @@ std::uint64_t sqrt128(U128 v, bool& inexact, bool& aboveHalf) {
 
 SoftExt::SoftExt(double v) { *this = fromDouble(v); }
 
-SoftExt SoftExt::sub(SoftExt a, SoftExt b) {
+SoftExt SoftExt::subGeneral(SoftExt a, SoftExt b) {
     // A NaN keeps its sign: only a number is negated.
     if (a.isNaN() || b.isNaN())
         return propagateNaN(a, b);
-    return add(a, b.negated());
+    return addGeneral(a, b.negated());
 }
 
-SoftExt SoftExt::add(SoftExt a, SoftExt b) {
+SoftExt SoftExt::addGeneral(SoftExt a, SoftExt b) {
     if (!isFinite(a) || !isFinite(b)) {
         if (a.isNaN() || b.isNaN())
             return propagateNaN(a, b);
@@ -239,7 +239,7 @@ SoftExt SoftExt::add(SoftExt a, SoftExt b) {
     return roundPack({x.negative, x.exponent + 1 - shift, sum << shift});
 }
 
-SoftExt SoftExt::mul(SoftExt a, SoftExt b) {
+SoftExt SoftExt::mulGeneral(SoftExt a, SoftExt b) {
     const bool negative = a.signBit() != b.signBit();
     if (!isFinite(a) || !isFinite(b)) {
         if (a.isNaN() || b.isNaN())
@@ -262,7 +262,7 @@ SoftExt SoftExt::mul(SoftExt a, SoftExt b) {
     return roundPack({negative, exponent, product});
 }
 
-SoftExt SoftExt::div(SoftExt a, SoftExt b) {
+SoftExt SoftExt::divGeneral(SoftExt a, SoftExt b) {
     const bool negative = a.signBit() != b.signBit();
     if (!isFinite(a) || !isFinite(b)) {
         if (a.isNaN() || b.isNaN())
@@ -312,6 +312,10 @@ SoftExt SoftExt::sqrt(SoftExt a) {
     const std::int32_t halfPower = (e - (odd ? 127 : 126)) / 2; // exact: the difference is even
     const std::uint64_t word = !inexact ? 0 : aboveHalf ? 0xC000000000000000u : 0x4000000000000000u;
     return roundPack({false, Bias + 63 + halfPower, join(root, word)});
+}
+
+SoftExt SoftExt::roundGeneral(bool negative, std::int32_t exponent, U128 bits) {
+    return roundPack({negative, exponent, bits});
 }
 
 SoftExt SoftExt::fromRounded(bool negative, std::int32_t exponent, std::uint64_t sig, std::uint64_t rest) {

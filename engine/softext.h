@@ -4,6 +4,7 @@
 #include <concepts>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 // The 80-bit extended format in software: sign, 15-bit exponent, 64-bit significand with an explicit
 // integer bit; every operation rounds to nearest with ties to even at the full 64 bits and underflows
@@ -16,6 +17,10 @@
 // (zeros, subnormals, infinities, NaNs, and the encodings the x87 refuses) by name, then works on
 // whole significands in 128-bit integers, and hands its result to one shared rounding routine.
 namespace meandiff::fp {
+
+namespace detail {
+__extension__ typedef unsigned __int128 U128;
+} // namespace detail
 
 // An extended value's encoding, field by field: bit 15 of signExponent is the sign, its low 15 bits
 // the biased exponent (bias 16383; 0 for zeros and subnormals, 0x7FFF for infinities and NaNs), and
@@ -83,11 +88,16 @@ public:
     }
     friend bool operator>=(SoftExt a, SoftExt b) { return b <= a; }
 
-    // The operations, one function each.
+    // The operations, one function each. + - * / take a short inline path when both operands are
+    // normal numbers and the result is one too, and leave everything else to the general functions.
     static SoftExt add(SoftExt a, SoftExt b);
     static SoftExt sub(SoftExt a, SoftExt b);
     static SoftExt mul(SoftExt a, SoftExt b);
     static SoftExt div(SoftExt a, SoftExt b);
+    static SoftExt addGeneral(SoftExt a, SoftExt b);
+    static SoftExt subGeneral(SoftExt a, SoftExt b);
+    static SoftExt mulGeneral(SoftExt a, SoftExt b);
+    static SoftExt divGeneral(SoftExt a, SoftExt b);
     static SoftExt sqrt(SoftExt a);
     static constexpr SoftExt fromInt64(std::int64_t v) {
         return v < 0 ? fromUint64(0 - static_cast<std::uint64_t>(v), true)
@@ -128,8 +138,115 @@ private:
     constexpr bool isUnsupported() const { return (se_ & 0x7FFFu) != 0 && (sig_ & IntegerBit) == 0; }
     static Order compare(SoftExt a, SoftExt b);
 
+    using U128 = detail::U128;
+    static constexpr std::int32_t Bias = 16383;
+    // A normal number: exponent field 1 to 0x7FFE and the integer bit set.
+    static constexpr bool isNormal(SoftExt a) {
+        return static_cast<std::uint16_t>((a.se_ & 0x7FFFu) - 1u) < 0x7FFEu && (a.sig_ & IntegerBit) != 0;
+    }
+    static int countLeadingZeros(U128 v) {
+        const auto high = static_cast<std::uint64_t>(v >> 64);
+        return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(v));
+    }
+    // The shared rounding for a result with the top bit of bits set and a biased exponent: the short
+    // way while it stays a normal number, otherwise the general routine (underflow, overflow).
+    static SoftExt round(bool negative, std::int32_t exponent, U128 bits) {
+        if (exponent < 1 || exponent > 0x7FFD)
+            return roundGeneral(negative, exponent, bits);
+        auto sig = static_cast<std::uint64_t>(bits >> 64);
+        const auto rest = static_cast<std::uint64_t>(bits);
+        // Without branches: whether a result rounds up is as good as random.
+        const bool up = (rest > IntegerBit) | ((rest == IntegerBit) & ((sig & 1) != 0));
+        sig += static_cast<std::uint64_t>(up);
+        if (sig == 0) { // carried out of the significand: 1.0 times the next power of two
+            sig = IntegerBit;
+            ++exponent;
+        }
+        return SoftExt(sig, static_cast<std::uint16_t>(static_cast<std::uint32_t>(exponent) |
+                                                       (negative ? 0x8000u : 0u)));
+    }
+    static SoftExt roundGeneral(bool negative, std::int32_t exponent, U128 bits);
+    static SoftExt addMagnitudes(SoftExt a, SoftExt b, bool subtract);
+
     std::uint64_t sig_ = 0;
     std::uint16_t se_ = 0;
 };
+
+inline SoftExt SoftExt::add(SoftExt a, SoftExt b) {
+    if (!isNormal(a) || !isNormal(b))
+        return addGeneral(a, b);
+    return addMagnitudes(a, b, a.signBit() != b.signBit());
+}
+
+inline SoftExt SoftExt::sub(SoftExt a, SoftExt b) {
+    if (!isNormal(a) || !isNormal(b))
+        return subGeneral(a, b);
+    return addMagnitudes(a, b.negated(), a.signBit() == b.signBit());
+}
+
+// a + b for normal operands, or a - |b| with a's sign when subtract is set.
+inline SoftExt SoftExt::addMagnitudes(SoftExt a, SoftExt b, bool subtract) {
+    std::int32_t ea = a.se_ & 0x7FFF;
+    std::int32_t eb = b.se_ & 0x7FFF;
+    if (eb > ea || (eb == ea && b.sig_ > a.sig_)) { // |a| >= |b| from here on
+        std::swap(a, b);
+        std::swap(ea, eb);
+    }
+    // Both significands at bit 126, a bit left free above for a carry; what b's shift pushes out
+    // only counts as non-zero ("jammed" into the lowest bit), which is all the rounding needs.
+    const U128 big = static_cast<U128>(a.sig_) << 63;
+    U128 small = static_cast<U128>(b.sig_) << 63;
+    const std::int32_t distance = ea - eb;
+    if (distance >= 128)
+        small = 1;
+    else if (distance > 0)
+        small = (small >> distance) | ((small & ((static_cast<U128>(1) << distance) - 1)) != 0 ? 1 : 0);
+    const U128 sum = subtract ? big - small : big + small;
+    if (sum == 0)
+        return SoftExt(); // x - x is +0 when rounding to nearest
+    const int shift = countLeadingZeros(sum);
+    return round(a.signBit(), ea + 1 - shift, sum << shift);
+}
+
+inline SoftExt SoftExt::mul(SoftExt a, SoftExt b) {
+    if (!isNormal(a) || !isNormal(b))
+        return mulGeneral(a, b);
+    U128 product = static_cast<U128>(a.sig_) * b.sig_; // in [2^126, 2^128)
+    std::int32_t exponent = (a.se_ & 0x7FFF) + (b.se_ & 0x7FFF) - Bias + 1;
+    if ((product >> 127) == 0) {
+        product <<= 1;
+        --exponent;
+    }
+    return round(a.signBit() != b.signBit(), exponent, product);
+}
+
+inline SoftExt SoftExt::div(SoftExt a, SoftExt b) {
+#if defined(__x86_64__)
+    if (!isNormal(a) || !isNormal(b))
+        return divGeneral(a, b);
+    // A quotient of exactly 64 bits: the dividend lies in [2^63, 2^64) times the divisor, so one
+    // hardware division (high word below the divisor) gives it with its remainder.
+    std::int32_t exponent = (a.se_ & 0x7FFF) - (b.se_ & 0x7FFF) + Bias;
+    U128 dividend = static_cast<U128>(a.sig_) << 63;
+    if (a.sig_ < b.sig_) {
+        dividend <<= 1;
+        --exponent;
+    }
+    std::uint64_t q;
+    std::uint64_t r;
+    __asm__("divq %4"
+            : "=a"(q), "=d"(r)
+            : "a"(static_cast<std::uint64_t>(dividend)), "d"(static_cast<std::uint64_t>(dividend >> 64)),
+              "rm"(b.sig_));
+    // Only whether the remainder is zero, below, at or above half the divisor matters.
+    // (0x4000... below half, 0x8000... at half, 0xC000... above it), without branches.
+    const std::uint64_t other = b.sig_ - r;
+    const std::uint64_t rest = (static_cast<std::uint64_t>(r != 0 && r != other) << 62) |
+                               (static_cast<std::uint64_t>(r >= other) << 63);
+    return round(a.signBit() != b.signBit(), exponent, (static_cast<U128>(q) << 64) | rest);
+#else
+    return divGeneral(a, b);
+#endif
+}
 
 } // namespace meandiff::fp
