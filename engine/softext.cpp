@@ -11,7 +11,6 @@ __extension__ typedef unsigned __int128 U128;
 
 constexpr std::uint64_t IntegerBit = 0x8000000000000000u;
 constexpr std::uint64_t QuietBit = 0x4000000000000000u;
-constexpr std::int32_t Bias = 16383;
 constexpr std::int32_t MaxExponent = 0x7FFF; // infinities and NaNs
 
 std::uint64_t hi(U128 v) { return static_cast<std::uint64_t>(v >> 64); }
