@@ -54,6 +54,26 @@ inline bool isNaN(SoftExt v) { return v.isNaN(); }
 inline bool isInf(SoftExt v) { return v.isInf(); }
 inline SoftExt abs(SoftExt v) { return v.magnitude(); }
 
+// The square root, correctly rounded, without the checks of fp::sqrt.
+#if defined(MEANDIFF_HAS_X87)
+inline long double squareRoot(long double v) { return std::sqrt(v); }
+#endif
+inline SoftExt squareRoot(SoftExt v) { return SoftExt::sqrt(v); }
+
+// exp, ln and arctan. For SoftExt these go through the platform's long double for now (exact on the
+// way there; one rounding back, and only where long double is wider than 64 bits a second one):
+// a temporary bridge until the engine's own correctly rounded functions replace both paths.
+#if defined(MEANDIFF_HAS_X87)
+inline long double expOf(long double v) { return std::exp(v); }
+inline long double lnOf(long double v) { return std::log(v); }
+inline long double atanOf(long double v) { return std::atan(v); }
+#endif
+long double toHostLongDouble(SoftExt v);
+SoftExt fromHostLongDouble(long double v);
+inline SoftExt expOf(SoftExt v) { return fromHostLongDouble(std::exp(toHostLongDouble(v))); }
+inline SoftExt lnOf(SoftExt v) { return fromHostLongDouble(std::log(toHostLongDouble(v))); }
+inline SoftExt atanOf(SoftExt v) { return fromHostLongDouble(std::atan(toHostLongDouble(v))); }
+
 // An extended value from its encoding, field by field (see ExtBits).
 inline Ext fromBits(ExtBits bits) {
 #if defined(MEANDIFF_EXT_IS_SOFT)

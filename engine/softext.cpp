@@ -1,4 +1,5 @@
 #include "engine/softext.h"
+#include "engine/ext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -324,6 +325,25 @@ SoftExt SoftExt::fromRounded(bool negative, std::int32_t exponent, std::uint64_t
     return roundPack({negative, exponent + Bias, join(sig, rest)});
 }
 
+SoftExt SoftExt::scaleBy(SoftExt a, int k) {
+    if (a.isNaN())
+        return propagateNaN(a, a);
+    if (a.isInf() || isZero(a))
+        return a;
+    const Parts x = normalized(partsOf(a));
+    // Far outside the range the result is an infinity or zero whatever k is exactly.
+    const std::int32_t exponent = x.exponent + std::clamp(k, -4 * Bias, 4 * Bias);
+    return roundPack({x.negative, exponent, static_cast<U128>(x.sig) << 64});
+}
+
+int SoftExt::exponentOf(SoftExt a) {
+    if (a.isNaN() || isZero(a))
+        return std::numeric_limits<int>::min();
+    if (a.isInf())
+        return std::numeric_limits<int>::max();
+    return normalized(partsOf(a)).exponent - Bias;
+}
+
 SoftExt SoftExt::fromDouble(double v) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &v, sizeof bits);
@@ -443,6 +463,41 @@ SoftExt::Order SoftExt::compare(SoftExt a, SoftExt b) {
     if (ka == kb)
         return Order::Equal;
     return (ka < kb) != a.signBit() ? Order::Less : Order::Greater;
+}
+
+long double toHostLongDouble(SoftExt v) {
+#if defined(MEANDIFF_HAS_X87)
+    return x87FromBits(v.bits());
+#else
+    if (v.isNaN())
+        return std::numeric_limits<long double>::quiet_NaN();
+    const ExtBits b = v.bits();
+    const long double magnitude =
+        v.isInf() ? std::numeric_limits<long double>::infinity()
+                  : std::ldexp(static_cast<long double>(b.significand),
+                               ((b.signExponent & 0x7FFF) == 0 ? 1 : b.signExponent & 0x7FFF) - 16383 - 63);
+    return v.signBit() ? -magnitude : magnitude;
+#endif
+}
+
+SoftExt fromHostLongDouble(long double v) {
+#if defined(MEANDIFF_HAS_X87)
+    return SoftExt::fromBits(bitsOf(v));
+#else
+    if (std::isnan(v))
+        return defaultNaN();
+    if (std::isinf(v))
+        return infinity(v < 0);
+    if (v == 0)
+        return zero(std::signbit(v));
+    // |v| = m * 2^e with m in [1/2, 1): its top 64 bits, then the next 64, exactly.
+    int e = 0;
+    const long double m = std::frexp(std::fabs(v), &e);
+    const long double high = std::floor(std::ldexp(m, 64));
+    const long double low = std::ldexp(std::ldexp(m, 64) - high, 64);
+    return SoftExt::fromRounded(v < 0, e - 1, static_cast<std::uint64_t>(high),
+                                static_cast<std::uint64_t>(low));
+#endif
 }
 
 } // namespace meandiff::fp

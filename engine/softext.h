@@ -111,6 +111,12 @@ public:
     // With nearest, rounds to nearest with ties to even (as lrint does); otherwise truncates.
     static std::int64_t toInt64(SoftExt a, bool nearest);
     static std::int32_t toInt32(SoftExt a, bool nearest);
+    // a * 2^k, exact unless the result leaves the normal range (then rounded once, to a subnormal,
+    // zero or an infinity); NaNs are made quiet. As scalbn does for long double.
+    static SoftExt scaleBy(SoftExt a, int k);
+    // The binary exponent e of a finite non-zero value, 2^e <= |a| < 2^(e+1), subnormals included;
+    // INT_MIN for zeros and NaNs, INT_MAX for infinities. As ilogb does for long double on x86.
+    static int exponentOf(SoftExt a);
 
     constexpr SoftExt negated() const { return SoftExt(sig_, static_cast<std::uint16_t>(se_ ^ 0x8000u)); }
     constexpr SoftExt magnitude() const { return SoftExt(sig_, static_cast<std::uint16_t>(se_ & 0x7FFFu)); }

@@ -293,7 +293,7 @@ int main(int argc, char** argv) {
     Tally add{"add"}, sub{"sub"}, mul{"mul"}, div{"div"}, sqrt{"sqrt"}, cmp{"compare"};
     Tally toDouble{"to double"}, fromDouble{"from double"}, toI64{"to int64"}, toI32{"to int32"};
     Tally fromI64{"from int64"}, fromI32{"from int32"};
-    Tally digits{"digits"}, reading{"reading"};
+    Tally digits{"digits"}, reading{"reading"}, scale{"scale"}, exponent{"exponent"};
 
     const auto binary = [&](Tally& t, ExtBits a, ExtBits b, ExtBits soft, long double hw) {
         ++t.count;
@@ -324,6 +324,18 @@ int main(int argc, char** argv) {
             long double root;
             __asm__("fsqrt" : "=t"(root) : "0"(x));
             binary(sqrt, a, a, SoftExt::sqrt(sa).bits(), root);
+        }
+        // Powers of two and exponents, for the encodings arithmetic makes (scalbnl is glibc's C code
+        // and reads the refused encodings its own way).
+        if (!SoftExt::fromBits(a).isNaN() || (a.significand >> 62) == 3) {
+            const int k = static_cast<int>(r.below(2) ? r.below(70000) - 35000 : r.below(200) - 100);
+            binary(scale, a, {static_cast<std::uint64_t>(k), 0}, SoftExt::scaleBy(sa, k).bits(),
+                   std::scalbn(static_cast<long double>(ha), k));
+            ++exponent.count;
+            const int hw = std::ilogb(static_cast<long double>(ha));
+            const int sw = SoftExt::exponentOf(sa);
+            if (hw != sw)
+                exponent.fail(show(a) + ": soft " + std::to_string(sw) + ", ilogbl " + std::to_string(hw));
         }
         {
             ++cmp.count;
@@ -422,7 +434,7 @@ int main(int argc, char** argv) {
     std::uint64_t total = 0;
     std::printf("softext_diff: seed %" PRIu64 ", %.1f s\n", seed, seconds);
     for (const Tally* t : {&add, &sub, &mul, &div, &sqrt, &cmp, &toDouble, &fromDouble, &toI64, &toI32,
-                           &fromI64, &fromI32, &digits, &reading}) {
+                           &fromI64, &fromI32, &scale, &exponent, &digits, &reading}) {
         std::printf("  %-12s %12" PRIu64 " operations, %" PRIu64 " mismatches", t->name, t->count,
                     t->failures);
         if (t->subnormal + t->overflow != 0)
