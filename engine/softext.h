@@ -29,6 +29,7 @@ __extension__ typedef unsigned __int128 U128;
 struct ExtBits {
     std::uint64_t significand;
     std::uint16_t signExponent;
+    friend bool operator==(const ExtBits&, const ExtBits&) = default;
 };
 
 class SoftExt {
