@@ -9,6 +9,7 @@
 // "run N1 M1 S1 N2 M2 S2 LEVEL SIDED KNOWN" (SIDED 2 or 1, KNOWN 0 or 1). "\t", "\r", "\n" and "\\"
 // in a field stand for themselves. Lines starting with "#" are comments.
 #include "engine/errors.h"
+#include "engine/ext.h"
 #include "engine/fullwidth.h"
 #include "engine/numtext.h"
 #include "web/bridge/bridge.h"
@@ -75,7 +76,7 @@ std::string answer(const char* text) { return {text, md_answer_size()}; }
 void real(const std::string& text) {
     std::cout << "real " << escaped(text) << " -> ";
     try {
-        const long double value = StrToFloat(text);
+        const fp::Ext value = StrToFloat(text);
         std::cout << FloatToStr(value) << " | " << FloatToStr(static_cast<double>(value)) << '\n';
     } catch (const Exception& e) {
         std::cout << "error " << e.what() << '\n';
@@ -129,7 +130,8 @@ void run(const std::vector<std::string>& f) {
     std::cout << "run";
     for (std::size_t i = 0; i < 6; ++i) {
         std::cout << ' ' << escaped(f[i]);
-        const std::string check = answer(md_check_field(names[i], std::strlen(names[i]), f[i].data(), f[i].size()));
+        const std::string check =
+            answer(md_check_field(names[i], std::strlen(names[i]), f[i].data(), f[i].size()));
         if (check.find("\"accepted\":true") == std::string::npos)
             std::cout << " [" << escaped(*jsonField(check, "message")) << " -> "
                       << escaped(*jsonField(check, "restored")) << "]";
