@@ -51,11 +51,18 @@ export function generalError(message) {
     return okBox('error', '平均値の差の検定', message);
 }
 
-// Where the browser refuses the clipboard: the report, selected, ready for Ctrl+C.
+// Where the browser refuses the clipboard: the report, selected, ready for Ctrl+C. Copying it whole
+// copies the report itself, with its CR LF line breaks, which a text box would turn into LF.
 export function copyBox(report) {
     const dialog = $('CopyBox');
     const text = $('CopyText');
     text.value = screenText(report);
+    text.oncopy = (event) => {
+        if (text.selectionStart === 0 && text.selectionEnd === text.value.length) {
+            event.clipboardData.setData('text/plain', report);
+            event.preventDefault();
+        }
+    };
     $('CopyOk').onclick = () => dialog.close();
     const shown = showModal(dialog, { onEscape: (close) => close(), focus: text });
     text.select();

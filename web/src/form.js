@@ -30,6 +30,33 @@ function decimalSeparator() {
     }
 }
 
+// Puts a text on the clipboard exactly: through the Clipboard API, or where a page has none (served
+// over plain http from another machine) through the copy command. Answers whether it could.
+async function writeClipboard(text) {
+    try {
+        await navigator.clipboard.writeText(text);
+        return true;
+    } catch {
+        return copyExactly(text, () => document.execCommand('copy'));
+    }
+}
+
+// Runs a copy command whose clipboard gets the text itself, CR LF included, whatever is selected.
+function copyExactly(text, command) {
+    const put = (event) => {
+        event.clipboardData.setData('text/plain', text);
+        event.preventDefault();
+    };
+    document.addEventListener('copy', put, true);
+    try {
+        return command() === true;
+    } catch {
+        return false;
+    } finally {
+        document.removeEventListener('copy', put, true);
+    }
+}
+
 export class TForm1 {
     constructor(engine, calculation) {
         this.engine = engine;
@@ -407,9 +434,7 @@ export class TForm1 {
             this.DegFreeEdit.value,
             this.Conclusion,
         ]);
-        try {
-            await navigator.clipboard.writeText(report);
-        } catch {
+        if (!(await writeClipboard(report))) {
             await copyBox(report);
             return;
         }

@@ -40,7 +40,7 @@ export async function launch() {
 }
 
 // A fresh page at the calculator, ready to take input. Every request it makes is noted.
-export async function openCalculator(browser, { url = pageUrl, scale = 1, width = 520, height = 560 } = {}) {
+export async function openCalculator(browser, { url = pageUrl, scale = 1, width = 520, height = 560, beforeLoad } = {}) {
     const context = browser.defaultBrowserContext();
     const origin = new URL(url).protocol === 'file:' ? 'file://' : new URL(url).origin;
     await context.overridePermissions(origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
@@ -50,6 +50,7 @@ export async function openCalculator(browser, { url = pageUrl, scale = 1, width 
     page.on('request', (request) => page.requests.push(request.url()));
     page.on('pageerror', (error) => page.errors.push(error.message));
     await page.setViewport({ width, height, deviceScaleFactor: scale });
+    if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
     await page.goto(url);
     await page.waitForFunction(() => document.documentElement.dataset.ready, { timeout: 20000 });
     const state = await page.evaluate(() => document.documentElement.dataset.ready);

@@ -90,6 +90,33 @@ describe('worked examples', () => {
         });
     }
 
+    test('where the browser refuses the clipboard, the report is shown selected and copies whole', async () => {
+        const page = await openCalculator(browser, {
+            beforeLoad: () => {
+                navigator.clipboard.writeText = () => Promise.reject(new DOMException('refused', 'NotAllowedError'));
+                document.execCommand = () => false;
+            },
+        });
+        await enterInputs(page, ['9', '48', '6', '11', '41', '5']);
+        await page.click('#CalcBtn');
+        await page.waitForFunction(() => document.getElementById('ProbTEdit').value !== '');
+        await page.click('#CopyBtn');
+        await page.waitForSelector('#CopyBox[open]');
+        const expected = desktopReport(['9', '48', '6', '11', '41', '5'], '0.05', true, false);
+        const shown = await page.$eval('#CopyText', (t) => ({
+            focused: document.activeElement === t,
+            selected: t.value.slice(t.selectionStart, t.selectionEnd),
+        }));
+        assert.deepEqual(shown, { focused: true, selected: expected.replaceAll('\r\n', '\n') });
+        await page.keyboard.down('Control');
+        await page.keyboard.press('KeyC', { commands: ['copy'] });
+        await page.keyboard.up('Control');
+        assert.equal(await clipboard(page), expected);
+        await page.keyboard.press('Escape');
+        assert.equal(await openBox(page), null);
+        await page.close();
+    });
+
     test('from a static web server as from disk', async () => {
         const server = createServer((request, response) => {
             const path = join(site, new URL(request.url, 'http://x').pathname.replace(/\/$/, '/index.html'));
