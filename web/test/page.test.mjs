@@ -309,6 +309,23 @@ describe('keyboard', () => {
         await page.close();
     });
 
+    test('a pasted spreadsheet cell loses its line break; full-width text its width', async () => {
+        const page = await openCalculator(browser);
+        const paste = async (text) => {
+            await page.evaluate((text) => navigator.clipboard.writeText(text), text);
+            await page.keyboard.down('Control');
+            await page.keyboard.press('KeyV', { commands: ['paste'] });
+            await page.keyboard.up('Control');
+        };
+        await paste('９\r\n');
+        await tab(page);
+        await paste('48.5\n41\n');
+        assert.deepEqual(await values(page, ['NSamples1', 'Mean1Edit']), ['9', '48.5']);
+        await tab(page);
+        assert.equal(await openBox(page), null);
+        await page.close();
+    });
+
     test('F1 and Help open the help document; About closes on Enter, not on Esc; Exit ends the window', async () => {
         const page = await openCalculator(browser);
         // The help window's address; it is closed again so that the calculator has the screen.
