@@ -49,7 +49,9 @@ node web/assemble.mjs "$work/wasm/web/meandiff-engine.js" "$work/js/worker.js" "
 esbuild web/src/style.css --minify --log-level=warning --outfile="$out/style.css"
 cp web/src/index.html "$out/index.html"
 cp resources/meandiff-help.html "$out/help.html"
-cp resources/icons/meandiff-16.png resources/icons/meandiff-32.png "$out/"
+# The program's own 32 x 32, 16-colour picture, as the desktop window and its About box show it.
+convert resources/meandiff.xpm "$out/meandiff-32.png"
+cp resources/icons/meandiff-16.png "$out/"
 echo "web edition: $out ($(du -cb "$out"/* | tail -1 | cut -f1) bytes)"
 
 [ "$serve" = 1 ] || exit 0
