@@ -68,11 +68,9 @@ inline long double expOf(long double v) { return std::exp(v); }
 inline long double lnOf(long double v) { return std::log(v); }
 inline long double atanOf(long double v) { return std::atan(v); }
 #endif
-long double toHostLongDouble(SoftExt v);
-SoftExt fromHostLongDouble(long double v);
-inline SoftExt expOf(SoftExt v) { return fromHostLongDouble(std::exp(toHostLongDouble(v))); }
-inline SoftExt lnOf(SoftExt v) { return fromHostLongDouble(std::log(toHostLongDouble(v))); }
-inline SoftExt atanOf(SoftExt v) { return fromHostLongDouble(std::atan(toHostLongDouble(v))); }
+inline SoftExt expOf(SoftExt v) { return SoftExt(std::exp(static_cast<long double>(v))); }
+inline SoftExt lnOf(SoftExt v) { return SoftExt(std::log(static_cast<long double>(v))); }
+inline SoftExt atanOf(SoftExt v) { return SoftExt(std::atan(static_cast<long double>(v))); }
 
 // An extended value from its encoding, field by field (see ExtBits).
 inline Ext fromBits(ExtBits bits) {

@@ -465,38 +465,38 @@ SoftExt::Order SoftExt::compare(SoftExt a, SoftExt b) {
     return (ka < kb) != a.signBit() ? Order::Less : Order::Greater;
 }
 
-long double toHostLongDouble(SoftExt v) {
+SoftExt::SoftExt(long double v) {
 #if defined(MEANDIFF_HAS_X87)
-    return x87FromBits(v.bits());
+    *this = fromBits(bitsOf(v));
 #else
-    if (v.isNaN())
-        return std::numeric_limits<long double>::quiet_NaN();
-    const ExtBits b = v.bits();
-    const long double magnitude =
-        v.isInf() ? std::numeric_limits<long double>::infinity()
-                  : std::ldexp(static_cast<long double>(b.significand),
-                               ((b.signExponent & 0x7FFF) == 0 ? 1 : b.signExponent & 0x7FFF) - 16383 - 63);
-    return v.signBit() ? -magnitude : magnitude;
+    if (std::isnan(v)) {
+        *this = defaultNaN();
+    } else if (std::isinf(v)) {
+        *this = infinity(v < 0);
+    } else if (v == 0) {
+        *this = zero(std::signbit(v));
+    } else {
+        // |v| = m * 2^e with m in [1/2, 1): its top 64 bits, then the next 64, exactly.
+        int e = 0;
+        const long double m = std::ldexp(std::frexp(std::fabs(v), &e), 64);
+        const long double high = std::floor(m);
+        const long double low = std::ldexp(m - high, 64);
+        *this = fromRounded(v < 0, e - 1, static_cast<std::uint64_t>(high), static_cast<std::uint64_t>(low));
+    }
 #endif
 }
 
-SoftExt fromHostLongDouble(long double v) {
+SoftExt::operator long double() const {
 #if defined(MEANDIFF_HAS_X87)
-    return SoftExt::fromBits(bitsOf(v));
+    return x87FromBits(bits());
 #else
-    if (std::isnan(v))
-        return defaultNaN();
-    if (std::isinf(v))
-        return infinity(v < 0);
-    if (v == 0)
-        return zero(std::signbit(v));
-    // |v| = m * 2^e with m in [1/2, 1): its top 64 bits, then the next 64, exactly.
-    int e = 0;
-    const long double m = std::frexp(std::fabs(v), &e);
-    const long double high = std::floor(std::ldexp(m, 64));
-    const long double low = std::ldexp(std::ldexp(m, 64) - high, 64);
-    return SoftExt::fromRounded(v < 0, e - 1, static_cast<std::uint64_t>(high),
-                                static_cast<std::uint64_t>(low));
+    if (isNaN())
+        return std::numeric_limits<long double>::quiet_NaN();
+    const std::int32_t field = se_ & 0x7FFF;
+    const long double magnitude =
+        isInf() ? std::numeric_limits<long double>::infinity()
+                : std::ldexp(static_cast<long double>(sig_), (field == 0 ? 1 : field) - Bias - 63);
+    return signBit() ? -magnitude : magnitude;
 #endif
 }
 

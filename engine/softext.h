@@ -44,19 +44,11 @@ public:
             *this = fromUint64(static_cast<std::uint64_t>(v), false);
     }
     SoftExt(double v); // NOLINT: exact
-#if defined(__x86_64__) || defined(__i386__)
-    // The hardware's extended value, bit for bit (exact: it is this format).
-    SoftExt(long double v) { // NOLINT: exact
-        std::memcpy(&sig_, &v, sizeof sig_);
-        std::memcpy(&se_, reinterpret_cast<const unsigned char*>(&v) + 8, sizeof se_);
-    }
-    explicit operator long double() const {
-        long double v = 0;
-        std::memcpy(&v, &sig_, sizeof sig_);
-        std::memcpy(reinterpret_cast<unsigned char*>(&v) + 8, &se_, sizeof se_);
-        return v;
-    }
-#endif
+    // The platform's long double: exact both ways where it is the x87 format (so code written with
+    // long double literals means the same); elsewhere exact towards long double and rounded once on
+    // the way back (long double is then binary128 or double).
+    SoftExt(long double v); // NOLINT: exact on x86
+    explicit operator long double() const;
 
     static constexpr SoftExt fromBits(ExtBits b) { return SoftExt(b.significand, b.signExponent); }
     constexpr ExtBits bits() const { return {sig_, se_}; }
