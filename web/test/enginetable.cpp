@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -202,12 +203,17 @@ private:
     std::uint64_t state_ = 20;
 };
 
-// A decimal text of the shape a user types, now and then with many digits or a far exponent.
+// A decimal text of the shape a user types, now and then with many digits or a far exponent. Every
+// draw is a statement of its own: the order in which a compiler evaluates the operands of "+" is its
+// own choice, and the stream must be the same in every build.
 std::string randomNumberText(Random& r) {
     std::string s = r.below(4) == 0 ? "-" : "";
-    s += r.digits(1 + r.below(r.below(8) == 0 ? 40 : 6));
-    if (r.below(2))
-        s += "." + r.digits(r.below(r.below(8) == 0 ? 40 : 8));
+    const int whole = 1 + r.below(r.below(8) == 0 ? 40 : 6);
+    s += r.digits(whole);
+    if (r.below(2)) {
+        const int fraction = r.below(r.below(8) == 0 ? 40 : 8);
+        s += "." + r.digits(fraction);
+    }
     if (r.below(4) == 0)
         s += "E" + std::to_string(r.below(1000) - 500);
     return s;
@@ -223,11 +229,30 @@ void randomCases(int count) {
         std::cout << "bits " << std::hex << bits << std::dec << " -> " << FloatToStr(value) << '\n';
         real(randomNumberText(r));
         // A run on sizes and statistics of everyday magnitude.
-        const auto size = [&r] { return std::to_string(2 + r.below(r.below(4) == 0 ? 5000 : 60)); };
-        const auto mean = [&r] { return std::to_string(r.below(200) - 100) + "." + r.digits(r.below(4)); };
-        const auto sd = [&r] { return std::to_string(r.below(30)) + "." + r.digits(1 + r.below(3)); };
-        run({size(), mean(), sd(), size(), mean(), sd(), r.below(2) ? "0.05" : "0.01", r.below(2) ? "2" : "1",
-             r.below(4) == 0 ? "1" : "0"});
+        const auto size = [&r] {
+            const int limit = r.below(4) == 0 ? 5000 : 60;
+            return std::to_string(2 + r.below(limit));
+        };
+        const auto decimals = [&r](int whole, int places) {
+            const std::string text = std::to_string(whole) + ".";
+            return text + r.digits(places);
+        };
+        const auto mean = [&] {
+            const int whole = r.below(200) - 100;
+            return decimals(whole, r.below(4));
+        };
+        const auto sd = [&] {
+            const int whole = r.below(30);
+            return decimals(whole, 1 + r.below(3));
+        };
+        std::vector<std::string> row;
+        const std::function<std::string()> draws[] = {size, mean, sd, size, mean, sd};
+        for (const auto& draw : draws)
+            row.push_back(draw());
+        row.push_back(r.below(2) ? "0.05" : "0.01");
+        row.push_back(r.below(2) ? "2" : "1");
+        row.push_back(r.below(4) == 0 ? "1" : "0");
+        run(row);
     }
 }
 
