@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace meandiff::fp {
@@ -113,8 +114,9 @@ bool isZero(SoftExt a) { return a.bits().significand == 0 && (a.bits().signExpon
 // A finite value in a supported encoding: a zero, a subnormal or a normal number.
 bool isFinite(SoftExt a) { return (a.bits().signExponent & 0x7FFF) != MaxExponent && !a.isNaN(); }
 
-// The NaN an operation with a NaN operand yields: that NaN made quiet, or of two NaNs the one with
-// the larger significand (the x87's rule). Called only when an operand is a NaN or refused.
+// The NaN an operation with a NaN operand yields, by the x87's rules: that NaN made quiet; of two,
+// the quiet one, or of two alike the one with the larger significand. Called only when an operand
+// is a NaN or an encoding the x87 refuses.
 SoftExt propagateNaN(SoftExt a, SoftExt b) {
     const auto isRealNaN = [](SoftExt x) {
         const ExtBits bits = x.bits();
