@@ -81,4 +81,22 @@ inline Ext fromBits(ExtBits bits) {
 #endif
 }
 
+// Powers of two, for sums that carry their terms as value * 2^scale. Scaling between normal values
+// is exact; only a result outside the normal range is rounded (to a subnormal, 0 or infinity).
+#if defined(MEANDIFF_HAS_X87)
+inline long double scaleBy(long double value, int k) { return std::scalbn(value, k); }
+#endif
+inline SoftExt scaleBy(SoftExt value, int k) { return SoftExt::scaleBy(value, k); }
+
+// The binary exponent e of a finite non-zero value, 2^e <= |value| < 2^(e+1), subnormals included.
+// Zero gives a value below every exponent a non-zero value can have.
+#if defined(MEANDIFF_HAS_X87)
+inline int exponentOf(long double value) { return std::ilogb(value); }
+#endif
+inline int exponentOf(SoftExt value) { return SoftExt::exponentOf(value); }
+
+// The exponents of the smallest normal and the largest finite value.
+constexpr int MinNormalExponent = -16382;
+constexpr int MaxExponent = 16383;
+
 } // namespace meandiff::fp

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace meandiff::fp {
@@ -12,7 +13,7 @@ __extension__ typedef unsigned __int128 U128;
 
 constexpr std::uint64_t IntegerBit = 0x8000000000000000u;
 constexpr std::uint64_t QuietBit = 0x4000000000000000u;
-constexpr std::int32_t MaxExponent = 0x7FFF; // infinities and NaNs
+constexpr std::int32_t InfExponent = 0x7FFF; // infinities and NaNs
 
 std::uint64_t hi(U128 v) { return static_cast<std::uint64_t>(v >> 64); }
 std::uint64_t lo(U128 v) { return static_cast<std::uint64_t>(v); }
@@ -46,11 +47,11 @@ SoftExt pack(bool negative, std::uint32_t exponent, std::uint64_t sig) {
     return SoftExt::fromBits({sig, static_cast<std::uint16_t>(exponent | (negative ? 0x8000u : 0u))});
 }
 
-SoftExt infinity(bool negative) { return pack(negative, MaxExponent, IntegerBit); }
+SoftExt infinity(bool negative) { return pack(negative, InfExponent, IntegerBit); }
 SoftExt zero(bool negative) { return pack(negative, 0, 0); }
 
 // The x87's default NaN ("real indefinite"): what an invalid operation yields.
-SoftExt defaultNaN() { return pack(true, MaxExponent, IntegerBit | QuietBit); }
+SoftExt defaultNaN() { return pack(true, InfExponent, IntegerBit | QuietBit); }
 
 // The one rounding routine: to nearest, ties to even, at 64 bits; a result below the normal range is
 // first shifted to the subnormal position and rounded there (gradual underflow), and one past the
@@ -74,7 +75,7 @@ SoftExt roundPack(Unrounded v) {
     // A subnormal that rounded up into the integer bit is the smallest normal number.
     if (exponent == 0 && (sig & IntegerBit) != 0)
         exponent = 1;
-    if (exponent >= MaxExponent)
+    if (exponent >= InfExponent)
         return infinity(v.negative);
     return pack(v.negative, static_cast<std::uint32_t>(exponent), sig);
 }
@@ -111,14 +112,15 @@ SoftExt canonical(SoftExt a) {
 bool isZero(SoftExt a) { return a.bits().significand == 0 && (a.bits().signExponent & 0x7FFF) == 0; }
 
 // A finite value in a supported encoding: a zero, a subnormal or a normal number.
-bool isFinite(SoftExt a) { return (a.bits().signExponent & 0x7FFF) != MaxExponent && !a.isNaN(); }
+bool isFinite(SoftExt a) { return (a.bits().signExponent & 0x7FFF) != InfExponent && !a.isNaN(); }
 
-// The NaN an operation with a NaN operand yields: that NaN made quiet, or of two NaNs the one with
-// the larger significand (the x87's rule). Called only when an operand is a NaN or refused.
+// The NaN an operation with a NaN operand yields, by the x87's rules: that NaN made quiet; of two,
+// the quiet one, or of two alike the one with the larger significand. Called only when an operand
+// is a NaN or an encoding the x87 refuses.
 SoftExt propagateNaN(SoftExt a, SoftExt b) {
     const auto isRealNaN = [](SoftExt x) {
         const ExtBits bits = x.bits();
-        return (bits.signExponent & 0x7FFF) == MaxExponent && (bits.significand & IntegerBit) != 0 &&
+        return (bits.signExponent & 0x7FFF) == InfExponent && (bits.significand & IntegerBit) != 0 &&
                bits.significand != IntegerBit;
     };
     const auto quiet = [](SoftExt x) {
@@ -354,7 +356,7 @@ SoftExt SoftExt::fromDouble(double v) {
         if (fraction == 0)
             return infinity(negative);
         // A NaN keeps its payload and is made quiet, as the x87's load does.
-        return pack(negative, MaxExponent, IntegerBit | QuietBit | (fraction << 11));
+        return pack(negative, InfExponent, IntegerBit | QuietBit | (fraction << 11));
     }
     if (e == 0) {
         if (fraction == 0)

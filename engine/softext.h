@@ -3,7 +3,7 @@
 #include <bit>
 #include <concepts>
 #include <cstdint>
-#include <cstring>
+#include <type_traits>
 #include <utility>
 
 // The 80-bit extended format in software: sign, 15-bit exponent, 64-bit significand with an explicit
@@ -87,10 +87,6 @@ public:
     static SoftExt sub(SoftExt a, SoftExt b);
     static SoftExt mul(SoftExt a, SoftExt b);
     static SoftExt div(SoftExt a, SoftExt b);
-    static SoftExt addGeneral(SoftExt a, SoftExt b);
-    static SoftExt subGeneral(SoftExt a, SoftExt b);
-    static SoftExt mulGeneral(SoftExt a, SoftExt b);
-    static SoftExt divGeneral(SoftExt a, SoftExt b);
     static SoftExt sqrt(SoftExt a);
     static constexpr SoftExt fromInt64(std::int64_t v) {
         return v < 0 ? fromUint64(0 - static_cast<std::uint64_t>(v), true)
@@ -136,6 +132,10 @@ private:
     // pseudo-infinity or pseudo-NaN, which the x87 treats as an invalid operand.
     constexpr bool isUnsupported() const { return (se_ & 0x7FFFu) != 0 && (sig_ & IntegerBit) == 0; }
     static Order compare(SoftExt a, SoftExt b);
+    static SoftExt addGeneral(SoftExt a, SoftExt b);
+    static SoftExt subGeneral(SoftExt a, SoftExt b);
+    static SoftExt mulGeneral(SoftExt a, SoftExt b);
+    static SoftExt divGeneral(SoftExt a, SoftExt b);
 
     using U128 = detail::U128;
     static constexpr std::int32_t Bias = 16383;
