@@ -178,12 +178,6 @@ private:
     bool ok_ = true;
 };
 
-void reportProgress([[maybe_unused]] const RunControl& control, void*) {
-#ifdef __EMSCRIPTEN__
-    md_js_progress(static_cast<double>(control.termsDone()), static_cast<double>(control.termsToDo()));
-#endif
-}
-
 } // namespace
 
 extern "C" {
@@ -238,7 +232,11 @@ int md_load_record(const char* text, std::size_t size) {
 const char* md_run(const char* level, std::size_t levelSize, int twoSided, int sdKnown) {
     const TestChoices choices{std::string(view(level, levelSize)), twoSided != 0, sdKnown != 0};
     RunControl control;
-    control.listen(reportProgress, nullptr);
+#ifdef __EMSCRIPTEN__
+    control.onProgress([&control] {
+        md_js_progress(static_cast<double>(control.termsDone()), static_cast<double>(control.termsToDo()));
+    });
+#endif
     // The run works on a copy: a completed or failed run is committed (a failed one with the steps
     // it completed), as the window commits it.
     TestRecord run = record;
