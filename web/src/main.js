@@ -29,8 +29,10 @@ async function start() {
     const sources = self.MEANDIFF_SOURCES;
     const calculation = new Calculation(sources.engine, sources.worker);
     const engine = await createEngine(await loadEngineFactory(sources.engine));
+    performance.mark('meandiff-engine');
     const form = new TForm1(engine, calculation);
     await calculation.ready;
+    performance.mark('meandiff-worker');
     form.start();
     performance.mark('meandiff-ready');
     document.documentElement.dataset.ready = 'true';

@@ -20,12 +20,22 @@ console.log(`size: ${total} bytes in all (${files.map(([f, s]) => `${f} ${s}`).j
 
 const browser = await launch();
 const ready = [];
+const steps = { parsed: [], engine: [], worker: [] };
 for (let i = 0; i < 10; i++) {
     const page = await openCalculator(browser);
-    ready.push(await page.evaluate(() => performance.getEntriesByName('meandiff-ready')[0].startTime));
+    const t = await page.evaluate(() => ({
+        parsed: performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd,
+        engine: performance.getEntriesByName('meandiff-engine')[0].startTime,
+        worker: performance.getEntriesByName('meandiff-worker')[0].startTime,
+        ready: performance.getEntriesByName('meandiff-ready')[0].startTime,
+    }));
+    ready.push(t.ready);
+    for (const step of Object.keys(steps)) steps[step].push(t[step]);
     await page.close();
 }
-console.log(`ready after opening: median ${ms(median(ready))}, slowest ${ms(Math.max(...ready))} (10 loads)`);
+console.log(`ready after opening: median ${ms(median(ready))}, slowest ${ms(Math.max(...ready))} (10 loads);`,
+    `medians: page parsed ${ms(median(steps.parsed))}, engine on the page ${ms(median(steps.engine))},`,
+    `worker's engine ${ms(median(steps.worker))}`);
 
 // A whole calculation in the page: from the command to the texts on screen, worker included.
 const page = await openCalculator(browser);
