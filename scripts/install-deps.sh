@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev debhelper lintian
     desktop-file-utils appstream man-db
-    qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
+    qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libmpfr-dev
     fonts-ipafont-gothic fonts-liberation qt6-translations-l10n
     xvfb xauth xdotool xclip x11-utils openbox imagemagick
     emscripten esbuild nodejs chromium python3

@@ -1,3 +1,4 @@
+#include "engine/crmath.h"
 #include "engine/errors.h"
 #include "engine/prob.h"
 #include "engine/runcontrol.h"
@@ -126,7 +127,8 @@ TEST(Prob, LargeDegreesOfFreedomDoNotWrap) {
 }
 
 // The two finite sums written plainly, every term to the last, with the same operations in the same
-// order: the reference for the sums that stop once nothing can change them.
+// order and the same correctly rounded elementary functions: the reference for the sums that stop
+// once nothing can change them.
 long double fullTProb(std::int32_t df, long double t) {
     const long double a = 1 / (t * t / df + 1);
     long double s = 0, term = std::sqrt(1 - a);
@@ -135,7 +137,7 @@ long double fullTProb(std::int32_t df, long double t) {
         term = static_cast<long double>(k - 1) * term * a / static_cast<long double>(k);
     }
     if (df % 2) {
-        s = (std::atan(t / std::sqrt(static_cast<long double>(df))) + std::sqrt(a) * s) /
+        s = (fp::crAtan(t / std::sqrt(static_cast<long double>(df))) + std::sqrt(a) * s) /
             3.141592653589793238462643383279502884L;
     } else {
         s = s / 2;
@@ -154,7 +156,7 @@ long double fullFProb(std::int32_t m, std::int32_t n, long double f, bool* leftN
     };
     long double x = 1 / (m * f / n + 1), y = 1 - x, p;
     if (m % 2 && n % 2) {
-        long double theta = std::atan(std::sqrt(n / (m * f))), term = std::sqrt(y * x);
+        long double theta = fp::crAtan(std::sqrt(n / (m * f))), term = std::sqrt(y * x);
         for (std::int64_t k = 3; k <= m; k += 2) {
             theta = theta + term;
             term = watch(term, static_cast<long double>(k - 1) * term * y / static_cast<long double>(k));
@@ -171,7 +173,7 @@ long double fullFProb(std::int32_t m, std::int32_t n, long double f, bool* leftN
             std::swap(x, y);
             std::swap(m, n);
         }
-        long double s = watch(x, std::exp(std::log(x) * (static_cast<long double>(n) / 2))), term = s;
+        long double s = watch(x, fp::crExp(fp::crLn(x) * (static_cast<long double>(n) / 2))), term = s;
         for (std::int64_t k = 2; k < m; k += 2) {
             term = watch(term, static_cast<long double>(k + n - 2) * term * y / static_cast<long double>(k));
             s = s + term;
