@@ -7,24 +7,39 @@ const $ = (id) => document.getElementById(id);
 // CR LF breaks the lines of the program's texts; on screen a line feed does.
 const screenText = (text) => text.replace(/\r\n?/g, '\n');
 
+// The close of each open box. Closing settles the box's promise in the same task, so what waits for
+// the answer (a refused field's previous value, the focus) is in place before the next event; the
+// browser's own close event would come a task later.
+const closers = new Map();
+
+function closeBox(dialog) {
+    closers.get(dialog)?.();
+}
+
 function showModal(dialog, { onEscape, focus } = {}) {
     return new Promise((resolve) => {
-        const close = () => dialog.open && dialog.close();
-        const closeBox = dialog.querySelector('.closebox');
+        const closeBoxButton = dialog.querySelector('.closebox');
         const onCancel = (event) => {
             // Esc: the box decides; the browser does not close it by itself.
             event.preventDefault();
             if (onEscape) onEscape(close);
         };
-        const onClose = () => {
+        const settle = () => {
+            if (closers.get(dialog) !== close) return;
+            closers.delete(dialog);
             dialog.removeEventListener('cancel', onCancel);
-            dialog.removeEventListener('close', onClose);
-            if (closeBox) closeBox.onclick = null;
+            dialog.removeEventListener('close', settle);
+            if (closeBoxButton) closeBoxButton.onclick = null;
             resolve();
         };
+        const close = () => {
+            if (dialog.open) dialog.close();
+            settle();
+        };
+        closers.set(dialog, close);
         dialog.addEventListener('cancel', onCancel);
-        dialog.addEventListener('close', onClose);
-        if (closeBox) closeBox.onclick = () => (onEscape ? onEscape(close, true) : close());
+        dialog.addEventListener('close', settle);
+        if (closeBoxButton) closeBoxButton.onclick = () => (onEscape ? onEscape(close, true) : close());
         dialog.showModal();
         if (focus) focus.focus();
     });
@@ -36,7 +51,7 @@ function okBox(kind, caption, text) {
     $('MessageCaption').textContent = caption;
     $('MessageText').textContent = screenText(text);
     const ok = $('MessageOk');
-    ok.onclick = () => dialog.close();
+    ok.onclick = () => closeBox(dialog);
     // OK is the default button and answers Esc too.
     return showModal(dialog, { onEscape: (close) => close(), focus: ok });
 }
@@ -63,7 +78,7 @@ export function copyBox(report) {
             event.preventDefault();
         }
     };
-    $('CopyOk').onclick = () => dialog.close();
+    $('CopyOk').onclick = () => closeBox(dialog);
     const shown = showModal(dialog, { onEscape: (close) => close(), focus: text });
     text.select();
     text.scrollTop = 0;
@@ -74,10 +89,10 @@ export function copyBox(report) {
 export function aboutBox() {
     const dialog = $('AboutBox');
     const ok = $('BitBtn1');
-    ok.onclick = () => dialog.close();
+    ok.onclick = () => closeBox(dialog);
     return showModal(dialog, {
-        onEscape: (close, closeBox) => {
-            if (closeBox) close();
+        onEscape: (close, byCloseBox) => {
+            if (byCloseBox) close();
         },
         focus: ok,
     });
@@ -103,7 +118,7 @@ export class ProgressBox {
     }
 
     close() {
-        if (this.dialog.open) this.dialog.close();
+        closeBox(this.dialog);
         this.bar.value = 0;
         return this.closed;
     }
