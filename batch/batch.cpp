@@ -1,19 +1,23 @@
 #include "batch/batch.h"
 
 #include "batch/columns.h"
+#include "batch/encoding.h"
 #include "batch/options.h"
 #include "batch/outputfile.h"
 #include "batch/progress.h"
+#include "batch/rows.h"
 #include "batch/run.h"
 #include "batch/table.h"
 #include "batch/usage.h"
 #include "engine/numtext.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <sys/stat.h>
 
 namespace meandiff::batch {
 namespace {
@@ -25,19 +29,47 @@ bool endsWith(const std::string& s, const char* suffix) {
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
+struct Summary {
+    long rows = 0;
+    long failed = 0;
+};
+
+// The rows of a table whose header has been read, from reader to output.
+Summary runRows(TableReader& reader, const RowSetup& setup, TableWriter& writer, int threads,
+                ProgressLine& progressLine) {
+    Runner runner(setup, writer, threads);
+    progressLine.start([&runner] { return runner.progress(); });
+    std::vector<std::string> fields;
+    try {
+        while (reader.next(fields)) {
+            if (fields.size() == 1 && fields[0].empty())
+                continue; // a blank line holds no row
+            runner.add(fields, reader.line());
+        }
+    } catch (const TableError&) {
+        progressLine.end();
+        runner.finish(); // the rows before it are written
+        throw;
+    }
+    runner.finish();
+    progressLine.end();
+    return {runner.rows(), runner.failed()};
+}
+
 } // namespace
 
 int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
-             bool progress) {
+             const Environment& environment) {
+    const Language language = environment.language;
     // The window reads "0.05" with the user's separator; the table's numbers always use ".".
     SetDecimalSeparator(".");
     std::optional<OutputFile> outputFile;
-    ProgressLine progressLine(err, progress);
-    std::string source = "standard input";
+    ProgressLine progressLine(err, environment.progress, language);
+    std::string source;
     try {
         const Options options = ParseArgs(args);
         if (options.help) {
-            out << Usage;
+            out << UsageText(language);
             return 0;
         }
         if (options.version) {
@@ -46,69 +78,76 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         }
 
         std::ifstream file;
+        struct stat inputFile {};
+        bool inputKnown = false;
         const bool fromStdin = options.file.empty() || options.file == "-";
-        if (!fromStdin) {
+        if (fromStdin) {
+            inputKnown = environment.inputFd >= 0 && fstat(environment.inputFd, &inputFile) == 0;
+        } else {
             std::error_code ec;
             if (std::filesystem::is_directory(options.file, ec))
-                throw UsageError("'" + options.file + "' is a folder; give the table file inside it");
+                throw UsageError(
+                    {"'" + options.file + "' is a folder; give the table file inside it",
+                     "'" + options.file + "' はフォルダーです。その中の表のファイルを指定してください"});
             file.open(options.file, std::ios::binary);
-            if (!file)
-                throw UsageError("cannot open '" + options.file + "': " + std::strerror(errno));
+            if (!file) {
+                const Message why = SystemError(errno);
+                throw UsageError({"cannot open '" + options.file + "': " + why.en,
+                                  "'" + options.file + "' を開けません: " + why.ja});
+            }
             source = options.file;
+            inputKnown = stat(options.file.c_str(), &inputFile) == 0;
         }
+        if (!options.output.empty())
+            outputFile.emplace(options.output, inputKnown ? &inputFile : nullptr);
+
         std::istream& input = fromStdin ? in : file;
         const TableFormat format = options.format.value_or(
             endsWith(options.file, ".tsv") || endsWith(options.file, ".tab") ? TableFormat::Tsv
                                                                              : TableFormat::Csv);
-
-        TableReader reader(input, format);
+        InputText text(input, options.encoding);
+        TableReader reader(text, format);
         std::vector<std::string> header;
-        try {
-            if (!reader.next(header))
-                throw UsageError("the table has no header row");
-        } catch (const TableError& e) {
-            throw UsageError(e.what());
-        }
-        if (header[0].rfind("\xEF\xBB\xBF", 0) == 0) // a byte order mark some spreadsheets write
-            header[0].erase(0, 3);
+        if (!reader.next(header))
+            throw UsageError({"the table has no header row", "表に見出しの行がありません"});
 
-        if (!options.output.empty())
-            outputFile.emplace(options.output);
-        std::ostream& output = outputFile ? outputFile->stream() : out;
-        const ColumnMap columns(header, format);
-        Runner runner(header, columns, format, options, output);
-        runner.writeHeader();
+        RowSetup setup{ColumnMap(header, format, options.columnNames),
+                       header.size(),
+                       options.defaults,
+                       format,
+                       options.windowOnly,
+                       reader.lineEnd() == LineEnd::CrLf ? "\r\n" : "\n"};
+        // A table goes out as it came: with a byte order mark, with CR LF, in its encoding.
+        OutputStyle style;
+        style.encoding = options.encoding;
+        style.byteOrderMark = options.byteOrderMark || text.hadByteOrderMark();
+        style.crlf = reader.lineEnd() == LineEnd::CrLf;
+        TableWriter writer(outputFile ? outputFile->stream() : out, format, style);
+        std::string headerText;
+        AppendHeader(headerText, header, setup);
+        writer.records(headerText);
 
-        long rows = 0;
-        long failed = 0;
-        std::vector<std::string> fields;
-        try {
-            while (reader.next(fields)) {
-                if (fields.size() == 1 && fields[0].empty())
-                    continue; // a blank line holds no row
-                ++rows;
-                if (!runner.row(fields))
-                    ++failed;
-                progressLine.row(rows);
-            }
-        } catch (const TableError& e) {
-            runner.finish(); // the rows before it are written
-            throw UsageError(e.what());
-        }
-        runner.finish();
+        const Summary summary = runRows(
+            reader, setup, writer, options.threads > 0 ? options.threads : AvailableCores(), progressLine);
         if (outputFile)
             outputFile->commit();
-        progressLine.end();
-        err << "meandiff-batch: " << rows << " rows, " << rows - failed << " done, " << failed
-            << " with errors\n";
-        return failed == 0 ? 0 : 1;
-    } catch (const UsageError& e) {
-        progressLine.end();
-        err << "meandiff-batch: " << (source == "standard input" ? "" : source + ": ") << e.what()
-            << "\n(meandiff-batch --help shows the usage)\n";
+        const long done = summary.rows - summary.failed;
+        err << (language == Language::Japanese
+                    ? "meandiff-batch: " + std::to_string(summary.rows) + " 行、" + std::to_string(done) +
+                          " 行を計算、" + std::to_string(summary.failed) + " 行にエラー\n"
+                    : "meandiff-batch: " + std::to_string(summary.rows) + " rows, " + std::to_string(done) +
+                          " done, " + std::to_string(summary.failed) + " with errors\n");
+        return summary.failed == 0 ? 0 : 1;
     } catch (const WriteError& e) {
         progressLine.end();
-        err << "meandiff-batch: cannot write the output: " << e.what() << "\n";
+        err << "meandiff-batch: "
+            << (language == Language::Japanese ? "出力を書けません: " : "cannot write the output: ")
+            << e.text(language) << "\n";
+    } catch (const BatchError& e) {
+        progressLine.end();
+        err << "meandiff-batch: " << (source.empty() ? "" : source + ": ") << e.text(language) << "\n"
+            << (language == Language::Japanese ? "(使い方は meandiff-batch --help で表示されます)\n"
+                                               : "(meandiff-batch --help shows the usage)\n");
     }
     return 2;
 }

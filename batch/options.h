@@ -1,19 +1,16 @@
 #pragma once
 
+#include "batch/columns.h"
+#include "batch/encoding.h"
+#include "batch/messages.h"
 #include "batch/table.h"
 
 #include <optional>
-#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace meandiff::batch {
-
-// A command line, file or header the run cannot use: the run stops before its first row.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Defaults of the optional columns, as their texts.
 struct Defaults {
@@ -27,6 +24,10 @@ struct Options {
     Defaults defaults;
     std::string file;   // empty or "-": standard input
     std::string output; // empty: standard output
+    Encoding encoding = Encoding::Utf8;
+    bool byteOrderMark = false;
+    ColumnNamesGiven columnNames; // --columns: known columns read from columns of other names
+    int threads = 0;              // 0: one for every core
     bool windowOnly = false;
     bool help = false;
     bool version = false;
