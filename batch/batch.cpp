@@ -64,7 +64,8 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
     // The window reads "0.05" with the user's separator; the table's numbers always use ".".
     SetDecimalSeparator(".");
     std::optional<OutputFile> outputFile;
-    ProgressLine progressLine(err, environment.progress, language);
+    ProgressLine progressLine(err, environment.progress, language, environment.progressAfter,
+                              environment.progressEvery);
     std::string source;
     try {
         const Options options = ParseArgs(args);

@@ -2,6 +2,7 @@
 
 #include "batch/messages.h"
 
+#include <chrono>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -11,8 +12,10 @@ namespace meandiff::batch {
 // What the batch companion takes from the process around it.
 struct Environment {
     Language language = Language::English; // of --help and of the messages on err
-    bool progress = false;                 // a progress line on err while a run takes more than a second
-    int inputFd = -1;                      // the file behind in, if any: -o may not name it
+    bool progress = false;                 // a progress line on err once a run has lasted progressAfter
+    std::chrono::milliseconds progressAfter{1000};
+    std::chrono::milliseconds progressEvery{250}; // how often the line is redrawn
+    int inputFd = -1;                             // the file behind in, if any: -o may not name it
 };
 
 // The batch companion: reads a table of summary statistics (CSV or TSV, with a header row) from the

@@ -36,8 +36,9 @@ void RowWatch::cancel() {
         control_->cancel();
 }
 
-ProgressLine::ProgressLine(std::ostream& err, bool enabled, Language language)
-    : err_(err), enabled_(enabled), language_(language) {}
+ProgressLine::ProgressLine(std::ostream& err, bool enabled, Language language,
+                           std::chrono::milliseconds after, std::chrono::milliseconds every)
+    : err_(err), enabled_(enabled), language_(language), after_(after), every_(every) {}
 
 ProgressLine::~ProgressLine() { end(); }
 
@@ -84,15 +85,14 @@ void ProgressLine::run() {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     std::unique_lock lock(mutex_);
-    // Nothing for the first second: most runs are over before then.
-    if (wake_.wait_until(lock, start + std::chrono::seconds(1), [this] { return stop_; }))
+    if (wake_.wait_until(lock, start + after_, [this] { return stop_; }))
         return;
     do {
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double seconds = std::max(1e-3, std::chrono::duration<double>(Clock::now() - start).count());
         // Erasing to the end of the line leaves nothing of a longer line before it.
         err_ << '\r' << Text(look_(), seconds, language_) << "\033[K" << std::flush;
         shown_ = true;
-    } while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stop_; }));
+    } while (!wake_.wait_for(lock, every_, [this] { return stop_; }));
 }
 
 } // namespace meandiff::batch

@@ -42,10 +42,13 @@ struct Progress {
 };
 
 // "rows done, rows per second", and how far each long row has come, on one line of a terminal,
-// redrawn four times a second by a thread of its own once a run has lasted a second.
+// redrawn every so often by a thread of its own once a run has lasted a while (most runs are over
+// before then).
 class ProgressLine {
 public:
-    ProgressLine(std::ostream& err, bool enabled, Language language);
+    ProgressLine(std::ostream& err, bool enabled, Language language,
+                 std::chrono::milliseconds after = std::chrono::seconds(1),
+                 std::chrono::milliseconds every = std::chrono::milliseconds(250));
     ~ProgressLine();
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
@@ -64,6 +67,8 @@ private:
     std::ostream& err_;
     const bool enabled_;
     const Language language_;
+    const std::chrono::milliseconds after_;
+    const std::chrono::milliseconds every_;
     std::function<Progress()> look_;
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace meandiff::batch {
@@ -218,37 +221,20 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
 };
 
+// Large tables fail while rows are written; a table of one row only at the final flush.
 TEST(Batch, AWriteErrorStopsTheRun) {
-    std::string table = "n1,mean1,sd1,n2,mean2,sd2\n";
-    for (int i = 0; i < 20000; ++i)
-        table += "9,48,6,11,41,5\n";
-    std::istringstream in(table);
-    FullBuffer full;
-    std::ostream out(&full);
-    std::ostringstream err;
-    EXPECT_EQ(runBatch({}, in, out, err), 2);
-    EXPECT_EQ(err.str().rfind("meandiff-batch: cannot write the output: ", 0), 0u) << err.str();
+    for (const int rows : {20000, 1}) {
+        std::string table = "n1,mean1,sd1,n2,mean2,sd2\n";
+        for (int i = 0; i < rows; ++i)
+            table += "9,48,6,11,41,5\n";
+        std::istringstream in(table);
+        FullBuffer full;
+        std::ostream out(&full);
+        std::ostringstream err;
+        EXPECT_EQ(runBatch({}, in, out, err), 2) << rows << " rows";
+        EXPECT_EQ(err.str().rfind("meandiff-batch: cannot write the output: ", 0), 0u) << err.str();
+    }
 }
-
-class BatchFiles : public ::testing::Test {
-protected:
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() /
-        ("meandiff-batch-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name, std::ios::binary) << text;
-        return (dir / name).string();
-    }
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-};
 
 TEST_F(BatchFiles, ReadsTsvByItsExtensionAndWritesTsv) {
     const Outcome r =
@@ -304,6 +290,17 @@ TEST_F(BatchFiles, UnusableInputWritesNothingAndExitsWith2) {
         {{write("semicolons.csv", "n1;mean1;sd1;n2;mean2;sd2\n9;48;6;11;41;5\n")}, "separated by semicolons"},
         {{write("tabs.csv", "n1\tmean1\tsd1\tn2\tmean2\tsd2\n")}, "--format=tsv"},
         {{"--format=tsv", write("commas.txt", six + "\n")}, "--format=csv"},
+        {{write("book.xlsx", std::string("PK\x03\x04\x14\0\x06\0", 8))}, "is a workbook"},
+        {{write("book.xls", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")}, "Excel 97-2003 workbook"},
+        {{"--encoding=cp932", write("bom.csv", "\xEF\xBB\xBF" + six + "\n")}, "without --encoding=cp932"},
+        {{"--columns=n1"}, "--columns takes known=name pairs"},
+        {{"--columns=n3=x"}, "'n3=x' is not one"},
+        {{"--columns=n1=a", "--columns=N1=b"}, "--columns names n1 twice"},
+        {{"--columns=n1=例数1", write("renamed.csv", six + "\n")}, "missing column(s): 例数1 (n1)"},
+        {{"--bom", "--encoding=cp932"}, "--bom is for UTF-8 output"},
+        {{"--encoding=latin1"}, "--encoding must be utf-8 or cp932"},
+        {{"--threads=0"}, "--threads must be a whole number from 1 to"},
+        {{"-jx"}, "--threads must be a whole number from 1 to"},
         {{"--sided=3"}, "--sided must be 1 or 2"},
         {{"--frobnicate"}, "unknown option --frobnicate"},
     };
@@ -356,6 +353,110 @@ TEST(Batch, WindowOnlyLeavesOutTheStandardAnswers) {
               "n1,mean1,sd1,n2,mean2,sd2," + Answers +
                   ",diff,se,ci_low,ci_high,df_exact,p_exact,prob_f_exact,hedges_g");
     EXPECT_EQ(lines(run({"--window-only"}, table).out).at(0), "n1,mean1,sd1,n2,mean2,sd2," + Answers);
+}
+
+// The same table gives the same output on any number of threads: rows in input order, long rows
+// (sizes of a million, a block each) among ordinary ones and rows with errors.
+TEST(Batch, EveryNumberOfThreadsGivesTheSameOutput) {
+    std::string table = "id,n1,mean1,sd1,n2,mean2,sd2,known_sd\n";
+    for (int i = 0; i < 5000; ++i) {
+        const int n1 = 2 + i % 97, n2 = 2 + i % 89;
+        table += std::to_string(i) + "," + (i % 1000 == 7 ? "1000000" : std::to_string(n1)) + "," +
+                 std::to_string(40 + i % 13) + "," + std::to_string(1 + i % 7) + "," +
+                 (i % 1000 == 8 ? "$F4240" : std::to_string(n2)) + ",41," + std::to_string(i % 5) + "," +
+                 (i % 3 == 0 ? "1" : "0") + "\n";
+    }
+    const Outcome one = run({"--threads=1"}, table);
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(records(one.out, TableFormat::Csv).size(), 5001u);
+    for (const char* threads : {"-j2", "-j5"}) {
+        const Outcome many = run({threads}, table);
+        EXPECT_EQ(many.status, one.status) << threads;
+        EXPECT_TRUE(many.out == one.out) << threads;
+        EXPECT_EQ(many.err, one.err) << threads;
+    }
+}
+
+// On a terminal the progress line shows how far a long row's sums have come, and each redraw erases
+// what a longer line before it left.
+TEST(Batch, ProgressShowsTheSumsOfALongRow) {
+    Environment environment;
+    environment.progress = true;
+    environment.progressAfter = std::chrono::milliseconds(0);
+    environment.progressEvery = std::chrono::milliseconds(5);
+    const Outcome r =
+        run({"--window-only"}, "n1,mean1,sd1,n2,mean2,sd2\n30000000,48,6,30000000,48.0001,6\n", environment);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.err, "\rmeandiff-batch: 0 rows, 0 rows/s; line 2 at ")) << r.err;
+    EXPECT_TRUE(contains(r.err, "%\033[K\r")) << r.err;
+    const std::string end = "\r\033[Kmeandiff-batch: 1 rows, 1 done, 0 with errors\n";
+    EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), end.size())), end) << r.err;
+}
+
+// Messages on standard error in Japanese for a Japanese user; the table's own texts stay as they are.
+TEST(Batch, SpeaksJapaneseToAJapaneseUser) {
+    const Environment japanese{Language::Japanese};
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{}, "n1,mean1\n", 2, "列がありません: sd1, n2, mean2, sd2"},
+        {{},
+         "n1,mean1,sd1,n2,mean2,sd2\n\"open\n",
+         2,
+         "2 行目: ここで始まる引用符付きのフィールドが閉じていません"},
+        {{"--sided=3"}, {}, 2, "(使い方は meandiff-batch --help で表示されます)"},
+        {{"--window-only"},
+         "n1,mean1,sd1,n2,mean2,sd2\n9,48,6,11,41,5\n0,1,1,1,1,1,1\n",
+         1,
+         "meandiff-batch: 2 行、1 行を計算、1 行にエラー\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run(c.args, c.input, japanese);
+        EXPECT_EQ(r.status, c.status) << c.message;
+        EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    }
+    EXPECT_TRUE(contains(run({"--window-only"}, "n1,mean1,sd1,n2,mean2,sd2\n1,2\n", japanese).out,
+                         "row has 2 fields; the header has 6"));
+}
+
+TEST(Batch, TheLanguageComesFromTheLocaleSettings) {
+    const struct {
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        Language language;
+    } cases[] = {
+        {nullptr, nullptr, "ja_JP.UTF-8", Language::Japanese},
+        {nullptr, "ja_JP.UTF-8", "en_US.UTF-8", Language::Japanese},
+        {"C.UTF-8", "ja_JP.UTF-8", "ja_JP.UTF-8", Language::English},
+        {"", "", "ja", Language::Japanese}, // empty settings count as not set
+        {nullptr, nullptr, "de_DE.UTF-8", Language::English},
+        {nullptr, nullptr, nullptr, Language::English},
+    };
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    auto set = [](const char* name, const char* value) {
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    };
+    for (const auto& c : cases) {
+        set("LC_ALL", c.lcAll);
+        set("LC_MESSAGES", c.lcMessages);
+        set("LANG", c.lang);
+        EXPECT_EQ(LanguageFromEnvironment(), c.language)
+            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " "
+            << (c.lang ? c.lang : "-");
+    }
+    for (const auto& [name, value] : saved)
+        set(name, value ? value->c_str() : nullptr);
 }
 
 // --help speaks the user's language, and that one only.
