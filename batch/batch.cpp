@@ -39,6 +39,11 @@ Summary runRows(TableReader& reader, const RowSetup& setup, TableWriter& writer,
                 ProgressLine& progressLine) {
     Runner runner(setup, writer, threads);
     progressLine.start([&runner] { return runner.progress(); });
+    // The line stops looking at the runner before the runner goes, however the run ends.
+    struct StopLine {
+        ProgressLine& line;
+        ~StopLine() { line.end(); }
+    } stopLine{progressLine};
     std::vector<std::string> fields;
     try {
         while (reader.next(fields)) {
@@ -47,12 +52,10 @@ Summary runRows(TableReader& reader, const RowSetup& setup, TableWriter& writer,
             runner.add(fields, reader.line());
         }
     } catch (const TableError&) {
-        progressLine.end();
         runner.finish(); // the rows before it are written
         throw;
     }
     runner.finish();
-    progressLine.end();
     return {runner.rows(), runner.failed()};
 }
 

@@ -118,19 +118,19 @@ void RowRunner::runWindowsTest(const Inputs& in, long line, RowWatch* watch) {
     RunControl control;
     if (isLong)
         watch->begin(line, control);
+    // The watch lets go of the control before the control goes, however the run ends.
+    struct EndWatch {
+        RowWatch* watch;
+        ~EndWatch() {
+            if (watch)
+                watch->end();
+        }
+    } endWatch{isLong ? watch : nullptr};
     try {
-        const RunOutcome outcome = RunTest(record_, in.choices, isLong ? &control : nullptr);
-        if (isLong)
-            watch->end();
-        if (outcome == RunOutcome::GuardRefused)
+        if (RunTest(record_, in.choices, isLong ? &control : nullptr) == RunOutcome::GuardRefused)
             throw RowError{GuardMessage};
     } catch (const Exception& e) {
-        if (isLong)
-            watch->end();
         throw RowError{withFinalPeriod(e.what())};
-    } catch (const RunCancelled&) {
-        watch->end();
-        throw;
     }
 }
 
