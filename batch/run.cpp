@@ -14,8 +14,9 @@ namespace {
 constexpr std::size_t MaxBlockRows = 1024;
 constexpr std::size_t MaxBlockBytes = 256 * 1024;
 
-// Whether a size cell may hold LongRowSize / 2 or more: a quick look at its digits, no more. It
-// only chooses where a block ends; the window's rule reads the number.
+// Whether a size cell may hold 100000 (0x10000 in hexadecimal) or more, whose sums take a millisecond
+// and more: a quick look at its digits, no more. It only chooses where a block ends; the window's
+// rule reads the number.
 bool mayBeLarge(std::string_view cell) {
     std::string wide;
     if (std::any_of(cell.begin(), cell.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
@@ -38,7 +39,7 @@ bool mayBeLarge(std::string_view cell) {
     std::size_t digits = 0;
     while (i + digits < cell.size() && std::isxdigit(static_cast<unsigned char>(cell[i + digits])))
         ++digits;
-    return digits >= (hex ? 5 : 6); // 0x10000 and 100000 lie below LongRowSize / 2 = 500000
+    return digits >= (hex ? 5 : 6);
 }
 
 } // namespace

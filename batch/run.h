@@ -23,8 +23,8 @@ int AvailableCores();
 // The run over a table's rows, a block of rows at a time. With one thread the rows run on the
 // caller's; with more, blocks go to that many worker threads and their output rows are written in
 // input order. At most a few blocks per worker are on their way at any time, so memory stays flat
-// whatever the table's length. A row whose sums are long (its sizes reach LongRowSize) makes a block
-// of its own, so that several such rows run side by side.
+// whatever the table's length. A row whose sums are long (a size of 100000 or more) makes a block of
+// its own, so that several such rows run side by side.
 class Runner {
 public:
     Runner(const RowSetup& setup, TableWriter& writer, int threads);
