@@ -17,8 +17,9 @@ fail() {
 
 printf 'n1,mean1,sd1,n2,mean2,sd2\n9,48,6,11,41,5\n' >"$dir/one.csv"
 if command -v strace >/dev/null && strace -qq -o /dev/null true 2>/dev/null; then
-    strace -f -qq -e trace=openat,fsync,rename -o "$dir/trace" "$batch" -o "$dir/out.csv" "$dir/one.csv" \
-        2>/dev/null || fail "strace run: exit status $?"
+    # (LeakSanitizer, in a sanitizer build, cannot work under a tracer.)
+    ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=openat,fsync,rename -o "$dir/trace" \
+        "$batch" -o "$dir/out.csv" "$dir/one.csv" 2>/dev/null || fail "strace run: exit status $?"
     # The temporary file renamed to out.csv was opened and synced before the rename.
     awk -v out="\"$dir/out.csv\")" '
         /openat\(.*O_RDONLY\) = [0-9]+$/ { split($0, q, "\""); fd[$NF] = q[2] }
