@@ -24,9 +24,8 @@ std::optional<std::pair<long, double>> RowWatch::look() const {
     const std::lock_guard lock(mutex_);
     if (!control_)
         return std::nullopt;
-    const auto toDo = static_cast<double>(control_->termsToDo());
-    const double share = toDo > 0 ? static_cast<double>(control_->termsDone()) / toDo : 0;
-    return std::pair{line_, std::clamp(share, 0.0, 1.0)};
+    // The same position as the window's progress bar.
+    return std::pair{line_, progressPermille(control_->termsDone(), control_->termsToDo()) / 1000.0};
 }
 
 void RowWatch::cancel() {
