@@ -54,6 +54,8 @@ struct Runner::Block {
     bool ready = false;
     std::exception_ptr error;
 
+    bool isLong = false; // holds a row whose sums are long, and no other
+
     std::size_t rows() const { return rowEnds.size(); }
     void clear() {
         cells.clear();
@@ -62,6 +64,7 @@ struct Runner::Block {
         lines.clear();
         out.clear();
         failed = 0;
+        isLong = false;
         ready = false;
         error = nullptr;
     }
@@ -76,13 +79,10 @@ int AvailableCores() {
 
 Runner::Runner(const RowSetup& setup, TableWriter& writer, int threads)
     : setup_(setup), writer_(writer), threads_(static_cast<std::size_t>(std::max(1, threads))),
-      maxInFlight_(2 * threads_ + 2), watches_(threads_), current_(std::make_unique<Block>()) {
-    if (threads_ == 1) {
-        ownRows_ = std::make_unique<RowRunner>(setup_);
-        return;
-    }
-    workers_.reserve(threads_);
-    for (std::size_t i = 0; i < threads_; ++i)
+      watches_(threads_), ownRows_(std::make_unique<RowRunner>(setup_)), current_(std::make_unique<Block>()) {
+    // This thread reads, writes and runs rows too: it makes one of the threads asked for.
+    workers_.reserve(threads_ - 1);
+    for (std::size_t i = 0; i + 1 < threads_; ++i)
         workers_.emplace_back(&Runner::work, this, i);
 }
 
@@ -127,6 +127,7 @@ void Runner::add(const std::vector<std::string>& fields, long line) {
     }
     b.rowEnds.push_back(static_cast<std::uint32_t>(b.fieldEnds.size()));
     b.lines.push_back(line);
+    b.isLong = isLongRow;
     ++rows_;
     if (isLongRow || b.rows() == MaxBlockRows || b.cells.size() >= MaxBlockBytes)
         submit();
@@ -148,46 +149,68 @@ void Runner::process(Block& block, RowRunner& rows, RowWatch& watch) {
 }
 
 void Runner::submit() {
-    if (threads_ == 1) {
-        process(*current_, *ownRows_, watches_[0]);
-        writer_.records(current_->out);
-        failed_ += current_->failed;
-        current_->clear();
-        return;
-    }
     {
         const std::lock_guard lock(mutex_);
         queue_.push_back(current_.get());
     }
     work_.notify_one();
+    rowsInFlight_ += current_->rows();
+    bytesInFlight_ += current_->cells.size();
     inFlight_.push_back(std::move(current_));
     current_ = spare();
-    // Rows done go out as soon as they may; the caller waits only when too many are on their way.
+    drain(false);
+}
+
+// Whether reading must wait for rows on their way. A block of a long row counts for its one row,
+// so that reading goes on to find the next long rows while one runs.
+bool Runner::full() const {
+    return rowsInFlight_ >= 3 * threads_ * MaxBlockRows || bytesInFlight_ >= 3 * threads_ * MaxBlockBytes ||
+           inFlight_.size() >= 32 * threads_;
+}
+
+// Writes the blocks done at the front. While reading must wait (or, with all, while any block is on
+// its way), runs on this thread the oldest block no worker has taken yet, one of ordinary rows
+// first, or else waits for the front block.
+void Runner::drain(bool all) {
     for (;;) {
-        bool frontReady;
+        Block* mine = nullptr;
         {
-            const std::lock_guard lock(mutex_);
-            frontReady = inFlight_.front()->ready;
+            std::unique_lock lock(mutex_);
+            while (!inFlight_.empty() && inFlight_.front()->ready) {
+                lock.unlock();
+                retireFront();
+                lock.lock();
+            }
+            if (all ? inFlight_.empty() : !full())
+                return;
+            auto take = std::find_if(queue_.begin(), queue_.end(), [](const Block* b) { return !b->isLong; });
+            if (take == queue_.end())
+                take = queue_.begin();
+            if (take != queue_.end()) {
+                mine = *take;
+                queue_.erase(take);
+            } else {
+                Block& front = *inFlight_.front();
+                ready_.wait(lock, [&front] { return front.ready; });
+            }
         }
-        if (!frontReady && inFlight_.size() < maxInFlight_)
-            return;
-        retireFront();
-        if (inFlight_.empty())
-            return;
+        if (mine) {
+            process(*mine, *ownRows_, watches_.back());
+            const std::lock_guard lock(mutex_);
+            mine->ready = true;
+        }
     }
 }
 
-// Waits for the first block on its way and writes its rows.
+// Writes the rows of the first block on its way, which is done.
 void Runner::retireFront() {
     Block& block = *inFlight_.front();
-    {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&block] { return block.ready; });
-    }
     if (block.error)
         std::rethrow_exception(block.error);
     writer_.records(block.out);
     failed_ += block.failed;
+    rowsInFlight_ -= block.rows();
+    bytesInFlight_ -= block.cells.size();
     spares_.push_back(std::move(inFlight_.front()));
     inFlight_.pop_front();
 }
@@ -195,8 +218,7 @@ void Runner::retireFront() {
 void Runner::finish() {
     if (current_->rows() > 0)
         submit();
-    while (!inFlight_.empty())
-        retireFront();
+    drain(true);
     writer_.flush();
 }
 

@@ -20,11 +20,11 @@ namespace meandiff::batch {
 // The cores this process may run on (at least 1).
 int AvailableCores();
 
-// The run over a table's rows, a block of rows at a time. With one thread the rows run on the
-// caller's; with more, blocks go to that many worker threads and their output rows are written in
-// input order. At most a few blocks per worker are on their way at any time, so memory stays flat
-// whatever the table's length. A row whose sums are long (a size of 100000 or more) makes a block of
-// its own, so that several such rows run side by side.
+// The run over a table's rows, a block of rows at a time, on the given number of threads: the
+// caller's, which reads and writes the table and runs blocks between, and workers for the rest.
+// Output rows are written in input order. At most a few blocks per thread are on their way at any
+// time, so memory stays flat whatever the table's length. A row whose sums are long (a size of 100000 or
+// more) makes a block of its own, so that several such rows run side by side.
 class Runner {
 public:
     Runner(const RowSetup& setup, TableWriter& writer, int threads);
@@ -48,6 +48,8 @@ private:
     struct Block;
     bool isLong(const std::vector<std::string>& fields) const;
     void submit();
+    bool full() const;
+    void drain(bool all);
     void retireFront();
     void process(Block& block, RowRunner& rows, RowWatch& watch);
     void work(std::size_t index);
@@ -56,7 +58,6 @@ private:
     const RowSetup& setup_;
     TableWriter& writer_;
     const std::size_t threads_;
-    const std::size_t maxInFlight_;
     long rows_ = 0;
     long failed_ = 0;
     std::atomic<long> rowsDone_{0};
@@ -64,6 +65,8 @@ private:
     std::unique_ptr<RowRunner> ownRows_; // with one thread
     std::unique_ptr<Block> current_;
     std::deque<std::unique_ptr<Block>> inFlight_; // in input order; the caller's thread only
+    std::size_t rowsInFlight_ = 0;
+    std::size_t bytesInFlight_ = 0;
     std::vector<std::unique_ptr<Block>> spares_;
 
     std::mutex mutex_; // guards queue_, stopping_ and each block's ready flag
