@@ -1,17 +1,20 @@
 #include "batch/usage.h"
 
 namespace meandiff::batch {
+namespace {
 
-// What --help prints, in English and in Japanese.
-const char* const Usage = R"(Usage: meandiff-batch [OPTIONS] [FILE]
+const char* const English = R"(Usage: meandiff-batch [OPTIONS] [FILE]
 Runs the test of the difference between two means on every row of a table of summary statistics,
 as the meandiff window does, and writes the table with the answers added. FILE is CSV or TSV (by
 --format, else by its extension .tsv or .tab; CSV otherwise); without FILE, or with -, the table is
-read from standard input. Fields may be quoted as spreadsheets, pandas and Python's csv write them.
+read from standard input. Fields may be quoted as spreadsheets, pandas and Python's csv write them;
+lines may end in LF, CR LF or a CR alone.
 
 Columns read (names in any case, spaces around them ignored): n1, mean1, sd1, n2, mean2, sd2
-(required); known_sd (0/1), level (0.05/0.01) and sided (1/2), optional. Every column of the table,
-these and any other, is written back unchanged and in order; the answers follow.
+(required); known_sd (0/1), level (0.05/0.01) and sided (1/2), optional; --columns reads any of
+them from a column of another name. Every column of the table, these and any other, is written
+back unchanged and in order; the answers follow. Numbers may have full-width digits, signs, point
+and exponent letters (９, ４８．５), as the window's fields take them.
 
 The window's answers, with the window's digits: test (z, pooled or welch), f, prob_f, statistic,
 df, p, verdict, error (the message the window shows when a row cannot be read or its run stops).
@@ -40,28 +43,50 @@ pooled SD, bias-corrected; t tests). They are given whenever the six inputs read
 window's run stops; the test is then chosen by the same rule with prob_f_exact. Numbers are written
 in the shortest form that reads back exactly.
 
+Text: the table is UTF-8, or with --encoding=cp932 the Shift_JIS of Japanese Windows (what Excel
+saves as plain "CSV"), and the output is written in the same encoding. A byte order mark at the
+start of a UTF-8 table comes back at the start of the output, and a table whose header line ends
+in CR LF is written with CR LF, as Excel wants them.
+
 Options:
   --format=csv|tsv    table format of input and output
+  --encoding=utf-8|cp932
+                      encoding of input and output (cp932: Shift_JIS as Excel writes it in Japan)
+  --bom               start the output with a UTF-8 byte order mark, so that Excel reads it as UTF-8
+  --columns=KNOWN=NAME,...
+                      read known columns from columns of other names, for example
+                      --columns=n1=例数1,mean1=平均1,sd1=標準偏差1 (the option may be repeated)
   --known-sd=0|1      default for known_sd (0: F test, then pooled or Welch t test; 1: z test)
   --level=0.05|0.01   default significance level
   --sided=1|2         default kind of test (2: two-sided)
   --window-only       write only the window's answers
-  -o, --output=FILE   write to FILE, through a temporary file in its folder that takes its name only
-                      once the whole table is written
-  --help              this text
+  -j, --threads=N     run the rows on N threads (default: one for every core)
+  -o, --output=FILE   write to FILE (below)
+  --help              this text, in Japanese where LC_ALL, LC_MESSAGES or LANG names ja
   --version           the program's name and version
-Exit status: 0 all rows done, 1 some rows have errors, 2 unusable command line, file, header or
-output (the run stops there).
 
-使い方: meandiff-batch [オプション] [ファイル]
+-o FILE writes the table to a temporary file in FILE's folder, which takes the name only once the
+whole table is written and on disk, with the permissions of the file it replaces; a run that fails
+or is stopped (Ctrl-C, SIGTERM) leaves FILE as it was. A symbolic link is followed to its file; a
+device or a FIFO is written in place; a folder, or the file being read, is refused.
+
+On a terminal a line on standard error shows the progress, within rows of huge sizes too.
+Exit status: 0 all rows done, 1 some rows have errors, 2 unusable command line, file, header or
+output (the run stops there). A reader that goes away early (| head) ends the program quietly, as
+it ends cat; where SIGPIPE is ignored, that is a write error (2).
+)";
+
+const char* const Japanese = R"(使い方: meandiff-batch [オプション] [ファイル]
 要約統計量の表の各行について meandiff のウィンドウと同じ平均値の差の検定を行い、答えの列を加えた表を
 書き出します。ファイルは CSV または TSV です (--format で指定、なければ拡張子 .tsv / .tab で判断し、
 それ以外は CSV)。ファイルを省略するか - のときは標準入力から読みます。表計算ソフト・pandas・Python の
-csv が書く引用符付きのフィールドも読めます。
+csv が書く引用符付きのフィールドも読めます。行末は LF、CR LF、CR のどれでもかまいません。
 
 読む列 (大文字小文字と前後の空白は区別しません): n1, mean1, sd1, n2, mean2, sd2 (必須)、known_sd (0/1:
 母集団の標準偏差は既知)、level (有意水準 0.05/0.01)、sided (1: 片側検定, 2: 両側検定) (省略可)。
-表のすべての列は、これ以外の列も含めてそのままの順に書き戻され、その後に答えの列が続きます。
+--columns を使うと、これらを別の名前の列から読めます。表のすべての列は、これ以外の列も含めてそのままの
+順に書き戻され、その後に答えの列が続きます。数はウィンドウの入力欄と同じく、全角の数字・符号・小数点・
+指数の文字 (９、４８．５) でも書けます。
 
 ウィンドウの答え (ウィンドウと同じ桁): test (z, pooled, welch), f, prob_f, statistic, df, p, verdict,
 error (行が読めないときや計算が止まったときにウィンドウが表示するメッセージ)。ウィンドウ独自の規則に従い、
@@ -88,18 +113,41 @@ prob_f_exact (上と同じ分散比の検定を標準偏差の 2 乗の比で。
 も示し、そのときは prob_f_exact で同じ規則により検定を選びます。数は読み戻して同じ値になる最も短い形で
 書きます。
 
+文字コード: 表は UTF-8、または --encoding=cp932 のとき日本語版 Windows の Shift_JIS (Excel が
+「CSV (コンマ区切り)」で保存する形式) で、出力も同じ文字コードで書きます。UTF-8 の表の先頭にバイト順
+マーク (BOM) があれば出力の先頭にも付け、見出しの行が CR LF で終わる表は CR LF で書きます。どちらも
+Excel で開くためです。
+
 オプション:
   --format=csv|tsv    入力と出力の形式
+  --encoding=utf-8|cp932
+                      入力と出力の文字コード (cp932: 日本の Excel が書く Shift_JIS)
+  --bom               出力の先頭に UTF-8 のバイト順マークを付けます (Excel が UTF-8 として読みます)
+  --columns=既知の列=列名,...
+                      既知の列を別の名前の列から読みます。例:
+                      --columns=n1=例数1,mean1=平均1,sd1=標準偏差1 (くり返し指定できます)
   --known-sd=0|1      known_sd の既定値 (0: F 検定のあと併合または Welch の t 検定、1: z 検定)
   --level=0.05|0.01   有意水準の既定値
   --sided=1|2         検定の種類の既定値 (2: 両側検定)
   --window-only       ウィンドウの答えだけを書きます
-  -o, --output=FILE   FILE に書きます。同じフォルダーの一時ファイルに書き、表をすべて書き終えてから
-                      FILE の名前にします
-  --help              この説明
+  -j, --threads=N     N 個のスレッドで行を計算します (既定: コアごとに 1 つ)
+  -o, --output=FILE   FILE に書きます (下記)
+  --help              この説明 (LC_ALL、LC_MESSAGES、LANG が ja を示すときは日本語、ほかは英語)
   --version           プログラム名とバージョン
+
+-o FILE: 表を FILE と同じフォルダーの一時ファイルに書き、表をすべて書き終えてディスクに記録してから、
+置き換えるファイルのアクセス権のまま FILE の名前にします。失敗したり止められたり (Ctrl-C、SIGTERM)
+した実行は FILE を元のままにします。シンボリックリンクはその先のファイルに書き、デバイスや FIFO には
+そのまま書き込みます。フォルダーや、読み込む表そのものは指定できません。
+
+端末では、標準エラー出力の 1 行に進み具合を示します (標本数の非常に大きい行の途中も)。
 終了コード: 0 すべての行を計算、1 エラーの行あり、2 コマンドライン・ファイル・見出し・出力が不正
-(そこで止まります)。
+(そこで止まります)。読み手が途中でいなくなると (| head)、cat と同じく何も言わずに終わります。SIGPIPE を
+無視しているときは書き込みエラー (2) になります。
 )";
+
+} // namespace
+
+const char* UsageText(Language language) { return language == Language::Japanese ? Japanese : English; }
 
 } // namespace meandiff::batch

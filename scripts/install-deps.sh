@@ -7,7 +7,7 @@ packages=(
     desktop-file-utils appstream man-db
     qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libmpfr-dev
     fonts-ipafont-gothic fonts-liberation qt6-translations-l10n
-    xvfb xauth xdotool xclip x11-utils openbox imagemagick
+    xvfb xauth xdotool xclip x11-utils openbox imagemagick strace
     emscripten esbuild nodejs chromium python3
 )
 
