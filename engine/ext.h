@@ -60,18 +60,6 @@ inline long double squareRoot(long double v) { return std::sqrt(v); }
 #endif
 inline SoftExt squareRoot(SoftExt v) { return SoftExt::sqrt(v); }
 
-// exp, ln and arctan. For SoftExt these go through the platform's long double for now (exact on the
-// way there; one rounding back, and only where long double is wider than 64 bits a second one):
-// a temporary bridge until the engine's own correctly rounded functions replace both paths.
-#if defined(MEANDIFF_HAS_X87)
-inline long double expOf(long double v) { return std::exp(v); }
-inline long double lnOf(long double v) { return std::log(v); }
-inline long double atanOf(long double v) { return std::atan(v); }
-#endif
-inline SoftExt expOf(SoftExt v) { return SoftExt(std::exp(static_cast<long double>(v))); }
-inline SoftExt lnOf(SoftExt v) { return SoftExt(std::log(static_cast<long double>(v))); }
-inline SoftExt atanOf(SoftExt v) { return SoftExt(std::atan(static_cast<long double>(v))); }
-
 // An extended value from its encoding, field by field (see ExtBits).
 inline Ext fromBits(ExtBits bits) {
 #if defined(MEANDIFF_EXT_IS_SOFT)
