@@ -3,8 +3,14 @@
 #include <iostream>
 #include <unistd.h>
 
+// A reader that goes away early (| head) ends the program at its next write through SIGPIPE,
+// quietly, as it ends cat or sort; where SIGPIPE is ignored the write fails and the run stops with
+// exit status 2.
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    return meandiff::batch::runBatch({argv + 1, argv + argc}, std::cin, std::cout, std::cerr,
-                                     isatty(STDERR_FILENO));
+    meandiff::batch::Environment environment;
+    environment.language = meandiff::batch::LanguageFromEnvironment();
+    environment.progress = isatty(STDERR_FILENO);
+    environment.inputFd = STDIN_FILENO;
+    return meandiff::batch::runBatch({argv + 1, argv + argc}, std::cin, std::cout, std::cerr, environment);
 }

@@ -2,28 +2,37 @@
 
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace meandiff::batch {
 
-// A table written under a file name: into a temporary file in the same folder, which takes the name
-// only once the whole table is written and safely on disk. A run that fails, or ends before commit,
-// leaves nothing of its own under the name and removes the temporary file.
+// A table written under a file name, opened before the input is read.
+//
+// The name is followed through symbolic links to the file they name. A regular file, or a name
+// that holds nothing yet, is written through a temporary file in the same folder, which takes the
+// name only once the whole table is written and safely on disk, with the mode of the file it
+// replaces; a run that fails, ends before commit, or is stopped by SIGINT, SIGTERM or SIGHUP leaves
+// nothing of its own under the name and removes the temporary file. Anything else that exists
+// under the name (a device, a FIFO) is written in place, as a shell's redirection writes it.
 class OutputFile {
 public:
-    // Raises WriteError when the folder takes no new file.
-    explicit OutputFile(std::string path);
+    // Raises UsageError for a folder, or for the file of input (same device and inode) where input
+    // is given; WriteError when the file cannot be made or opened.
+    OutputFile(const std::string& path, const struct stat* input);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
     std::ostream& stream() { return stream_; }
 
-    // Flushes, syncs and renames the temporary file to the name; raises WriteError on failure.
+    // Flushes; a temporary file is synced and renamed to the name. Raises WriteError on failure.
     void commit();
 
 private:
-    std::string path_;
-    std::string temporary_;
+    void forget(); // removes the temporary file, if any, and the signal handlers
+
+    std::string path_;      // the file the name leads to
+    std::string temporary_; // empty when written in place
     std::ofstream stream_;
     bool committed_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -10,7 +11,6 @@ namespace meandiff::batch {
 
 namespace {
 
-constexpr std::size_t ReadChunk = 64 * 1024;
 constexpr std::size_t WriteChunk = 64 * 1024;
 
 // Starts field n empty, reusing the storage a field there had in an earlier record.
@@ -21,89 +21,140 @@ void openField(std::vector<std::string>& fields, std::size_t n) {
         fields[n].clear();
 }
 
-std::string lineText(long line) { return "line " + std::to_string(line); }
-
 } // namespace
 
 TableReader::TableReader(std::istream& in, TableFormat format)
-    : in_(in), separator_(format == TableFormat::Csv ? ',' : '\t'), buffer_(ReadChunk) {}
+    : owned_(std::make_unique<StreamSource>(in)), source_(*owned_),
+      separator_(format == TableFormat::Csv ? ',' : '\t') {
+    ends_[static_cast<unsigned char>(separator_)] = ends_['\n'] = ends_['\r'] = true;
+}
+
+TableReader::TableReader(ByteSource& source, TableFormat format)
+    : source_(source), separator_(format == TableFormat::Csv ? ',' : '\t') {
+    ends_[static_cast<unsigned char>(separator_)] = ends_['\n'] = ends_['\r'] = true;
+}
 
 bool TableReader::refill() {
-    in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    piece_ = source_.next();
     pos_ = 0;
-    end_ = static_cast<std::size_t>(in_.gcount());
-    return end_ != 0;
+    if (!piece_.empty())
+        return true;
+    if (const std::optional<Message>& problem = source_.problem())
+        throw TableError(AtLine(line_, *problem));
+    return false;
 }
 
-int TableReader::get() {
-    if (pos_ == end_ && !refill())
-        return EOF;
-    return static_cast<unsigned char>(buffer_[pos_++]);
+bool TableReader::atByte(char c) {
+    if (pos_ == piece_.size() && !refill())
+        return false;
+    return piece_[pos_] == c;
 }
 
-int TableReader::peek() {
-    if (pos_ == end_ && !refill())
-        return EOF;
-    return static_cast<unsigned char>(buffer_[pos_]);
+// Counts bytes towards the record's limit.
+void TableReader::count(std::size_t& bytes, std::size_t more, long opened) const {
+    bytes += more;
+    if (bytes <= MaxRecordBytes)
+        return;
+    if (opened > 0)
+        throw TableError(
+            AtLine(opened, {"a quoted field opens here and is still open after 1 MiB; is its "
+                            "closing quote missing?",
+                            "ここで始まる引用符付きのフィールドが 1 MiB を過ぎても閉じていません。"
+                            "閉じる引用符が抜けていませんか"}));
+    throw TableError(AtLine(recordLine_, {"a record longer than 1 MiB; is this a table?",
+                                          "1 MiB を超える長さのレコードです。表のファイルですか"}));
+}
+
+// The rest of a quoted field, after its opening quote, up to and with its closing quote.
+void TableReader::readQuoted(std::string& field, std::size_t& bytes) {
+    const long opened = line_;
+    for (;;) {
+        if (pos_ == piece_.size() && !refill())
+            throw TableError(AtLine(opened, {"a quoted field opens here and never closes",
+                                             "ここで始まる引用符付きのフィールドが閉じていません"}));
+        const char* start = piece_.data() + pos_;
+        const char* stop = piece_.data() + piece_.size();
+        const char* at = start;
+        while (at != stop && *at != '"' && *at != '\n' && *at != '\r')
+            ++at;
+        field.append(start, at);
+        count(bytes, static_cast<std::size_t>(at - start), opened);
+        pos_ += static_cast<std::size_t>(at - start);
+        if (at == stop)
+            continue;
+        const char c = *at;
+        ++pos_;
+        if (c == '"') {
+            if (!atByte('"'))
+                return;
+            ++pos_; // a doubled quote stands for one
+            field += '"';
+            count(bytes, 1, opened);
+            continue;
+        }
+        // A line break inside the field is data; it still counts as a line of the file.
+        field += c;
+        count(bytes, 1, opened);
+        if (c == '\r' && atByte('\n')) {
+            ++pos_;
+            field += '\n';
+            count(bytes, 1, opened);
+        }
+        ++line_;
+    }
 }
 
 bool TableReader::next(std::vector<std::string>& fields) {
     recordLine_ = line_;
+    lineEnd_ = LineEnd::None;
     std::size_t n = 0;
     openField(fields, n);
     std::size_t bytes = 0;
     bool atFieldStart = true;
-    auto append = [&](int c) {
-        if (++bytes > MaxRecordBytes)
-            throw TableError(lineText(recordLine_) + ": a record longer than 1 MiB; is this a table?");
-        fields[n] += static_cast<char>(c);
-    };
-
+    bool any = false;
     for (;;) {
-        int c = get();
-        if (c == EOF) {
-            if (bytes == 0 && n == 0)
+        if (pos_ == piece_.size() && !refill()) {
+            if (!any)
                 return false;
             break;
         }
-        if (atFieldStart && c == '"') {
-            const long opened = line_;
-            for (;;) {
-                c = get();
-                if (c == EOF)
-                    throw TableError(lineText(opened) + ": a quoted field opens here and never closes");
-                if (c == '"') {
-                    if (peek() != '"')
-                        break;
-                    get();
-                } else if (c == '\n') {
-                    ++line_;
-                }
-                if (bytes >= MaxRecordBytes)
-                    throw TableError(lineText(opened) +
-                                     ": a quoted field opens here and is still open after 1 MiB; is its "
-                                     "closing quote missing?");
-                append(c);
-            }
-            ++bytes; // the quotes count towards the limit; an empty quoted field is a field
+        any = true;
+        if (atFieldStart && piece_[pos_] == '"') {
+            ++pos_;
+            readQuoted(fields[n], bytes);
+            count(bytes, 1, 0); // the quotes count towards the limit; an empty quoted field is a field
             atFieldStart = false;
             continue;
         }
         atFieldStart = false;
-        if (c == separator_) {
+        // An unquoted stretch, up to a separator or a line end.
+        const char* start = piece_.data() + pos_;
+        const char* stop = piece_.data() + piece_.size();
+        const char* at = start;
+        while (at != stop && !ends_[static_cast<unsigned char>(*at)])
+            ++at;
+        fields[n].append(start, at);
+        count(bytes, static_cast<std::size_t>(at - start), 0);
+        pos_ += static_cast<std::size_t>(at - start);
+        if (at == stop)
+            continue;
+        ++pos_;
+        if (*at == separator_) {
             openField(fields, ++n);
             atFieldStart = true;
-            ++bytes;
-        } else if (c == '\n') {
-            ++line_;
-            break;
-        } else if (c == '\r' && peek() == '\n') {
-            get();
-            ++line_;
-            break;
-        } else {
-            append(c);
+            count(bytes, 1, 0);
+            continue;
         }
+        lineEnd_ = LineEnd::Lf;
+        if (*at == '\r') {
+            lineEnd_ = LineEnd::Cr;
+            if (atByte('\n')) {
+                ++pos_;
+                lineEnd_ = LineEnd::CrLf;
+            }
+        }
+        ++line_;
+        break;
     }
     fields.resize(n + 1);
     return true;
@@ -129,7 +180,11 @@ void AppendField(std::string& out, std::string_view text, TableFormat format, bo
     out += '"';
 }
 
-TableWriter::TableWriter(std::ostream& out, TableFormat format) : out_(out), format_(format) {}
+TableWriter::TableWriter(std::ostream& out, TableFormat format, OutputStyle style)
+    : out_(out), format_(format), style_(style) {
+    if (style_.encoding == Encoding::Cp932)
+        encoder_.emplace("CP932", "UTF-8");
+}
 
 // What is still buffered goes out; a failure here has no one left to tell.
 TableWriter::~TableWriter() {
@@ -145,34 +200,67 @@ void TableWriter::field(std::string_view text) {
 }
 
 void TableWriter::endRecord() {
-    buffer_ += '\n';
+    buffer_ += style_.lineEnd();
     first_ = true;
     if (buffer_.size() >= WriteChunk)
         write();
 }
 
-void TableWriter::record(std::string_view first, std::string_view rest) {
-    buffer_ += first;
-    buffer_ += rest;
-    endRecord();
+void TableWriter::records(std::string_view text) {
+    buffer_ += text;
+    if (buffer_.size() >= WriteChunk)
+        write();
 }
 
+void TableWriter::send(std::string_view bytes) {
+    errno = 0;
+    out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out_) {
+        const int error = errno;
+        throw WriteError(error != 0
+                             ? SystemError(error)
+                             : Message{"the output refused the data", "出力先がデータを受け付けません"});
+    }
+}
+
+// The buffer holds whole records, so it converts on its own.
 void TableWriter::write() {
     if (buffer_.empty())
         return;
-    errno = 0;
-    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    if (!started_ && style_.byteOrderMark)
+        send("\xEF\xBB\xBF");
+    started_ = true;
+    std::string_view text(buffer_);
+    if (encoder_) {
+        encoded_.clear();
+        if (!encoder_->convert(text, encoded_, true)) {
+            // The first character that does not convert, as its code point.
+            bool complete = true;
+            const std::size_t length = std::max<std::size_t>(ValidUtf8Prefix(text.substr(0, 4), complete), 1);
+            std::string character(text.substr(0, length));
+            buffer_.clear();
+            throw WriteError(
+                {"the output holds \"" + character +
+                     "\", which CP932 cannot hold; write the table as UTF-8 (without --encoding)",
+                 "出力に CP932 で表せない文字「" + character +
+                     "」があります。UTF-8 で書き出してください (--encoding なし)"});
+        }
+        text = encoded_;
+    }
+    send(text);
     buffer_.clear();
-    if (!out_)
-        throw WriteError(errno != 0 ? std::strerror(errno) : "the output refused the data");
 }
 
 void TableWriter::flush() {
     write();
     errno = 0;
     out_.flush();
-    if (!out_)
-        throw WriteError(errno != 0 ? std::strerror(errno) : "the output refused the data");
+    if (!out_) {
+        const int error = errno;
+        throw WriteError(error != 0
+                             ? SystemError(error)
+                             : Message{"the output refused the data", "出力先がデータを受け付けません"});
+    }
 }
 
 } // namespace meandiff::batch

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "batch/encoding.h"
+#include "batch/messages.h"
+
+#include <array>
 #include <cstddef>
 #include <iosfwd>
-#include <stdexcept>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,75 +16,92 @@ namespace meandiff::batch {
 
 enum class TableFormat { Csv, Tsv };
 
-// A table that cannot be read on: its message names the line.
-class TableError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// How a record ended: a line feed, CR LF (Windows), a CR alone (the old Mac OS), or the end of
+// the input.
+enum class LineEnd { None, Lf, CrLf, Cr };
 
-// An output that cannot be written: a full disk, a closed pipe.
-class WriteError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Reads one record at a time, fields separated by commas (CSV) or TABs (TSV), records ending with
-// LF or CR LF. Quoting is the one pandas and Python's csv module write and read: a field that
-// starts with a quote is quoted, may hold separators, quotes doubled and line breaks, and ends at
-// its closing quote; a quote anywhere else is an ordinary character. A record may hold at most
-// MaxRecordBytes, so memory stays bounded whatever the input.
+// Reads one record at a time, fields separated by commas (CSV) or TABs (TSV). Outside quotes a CR,
+// a LF and CR LF each end a record, as pandas and R read them. Quoting is the one pandas and
+// Python's csv module write and read: a field that starts with a quote is quoted, may hold
+// separators, quotes doubled and line breaks, and ends at its closing quote; a quote anywhere else
+// is an ordinary character. A record may hold at most MaxRecordBytes, so memory stays bounded
+// whatever the input.
 class TableReader {
 public:
     static constexpr std::size_t MaxRecordBytes = std::size_t{1} << 20;
 
+    // The bytes of a stream, as they are.
     TableReader(std::istream& in, TableFormat format);
+    // The text of a source, which outlives the reader.
+    TableReader(ByteSource& source, TableFormat format);
 
     // Fills fields (reusing its storage) with the next record; false at the end of the input.
-    // Raises TableError for a quoted field that never closes or a record past the limit.
+    // Raises TableError for a quoted field that never closes, a record past the limit, or input
+    // that stops being text.
     bool next(std::vector<std::string>& fields);
 
     // The line on which the last record began (the first line is 1).
     long line() const { return recordLine_; }
+    // How the last record ended.
+    LineEnd lineEnd() const { return lineEnd_; }
 
 private:
-    int get();
-    int peek();
     bool refill();
+    bool atByte(char c); // whether the next byte is c; false at the end of the input
+    void readQuoted(std::string& field, std::size_t& bytes);
+    void count(std::size_t& bytes, std::size_t more, long opened) const;
 
-    std::istream& in_;
+    std::unique_ptr<StreamSource> owned_;
+    ByteSource& source_;
     char separator_;
-    std::vector<char> buffer_;
+    std::array<bool, 256> ends_{}; // the bytes that end an unquoted stretch of a field
+    std::string_view piece_;
     std::size_t pos_ = 0;
-    std::size_t end_ = 0;
     long line_ = 1;
     long recordLine_ = 0;
+    LineEnd lineEnd_ = LineEnd::None;
 };
 
 // Appends one field to out, after a separator unless it is the record's first: quoted where it must
 // be (a separator, a quote, CR or LF), so that the reader gives back exactly the field written.
 void AppendField(std::string& out, std::string_view text, TableFormat format, bool first);
 
+// How a table is written: its encoding, a UTF-8 byte order mark first, and the line end.
+struct OutputStyle {
+    Encoding encoding = Encoding::Utf8;
+    bool byteOrderMark = false;
+    bool crlf = false;
+
+    const char* lineEnd() const { return crlf ? "\r\n" : "\n"; }
+};
+
 // Writes one record at a time, fields as AppendField writes them. Records collect in a buffer that
-// goes to the stream in large pieces; a failed write raises WriteError.
+// goes to the stream in large pieces, in the output's encoding; a failed write raises WriteError,
+// and so does a character the encoding lacks.
 class TableWriter {
 public:
-    TableWriter(std::ostream& out, TableFormat format);
+    TableWriter(std::ostream& out, TableFormat format, OutputStyle style = {});
     ~TableWriter();
 
     void field(std::string_view text);
     void endRecord();
-    // A whole record whose fields were made by AppendField, in pieces; the line end is added.
-    void record(std::string_view first, std::string_view rest);
+    // Whole records, fields as AppendField makes them, each with its line end.
+    void records(std::string_view text);
     // Writes what the buffer holds and flushes the stream.
     void flush();
 
 private:
     void write();
+    void send(std::string_view bytes);
 
     std::ostream& out_;
     TableFormat format_;
+    OutputStyle style_;
+    std::optional<Converter> encoder_;
     std::string buffer_;
+    std::string encoded_;
     bool first_ = true;
+    bool started_ = false;
 };
 
 } // namespace meandiff::batch

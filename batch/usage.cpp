@@ -1,17 +1,20 @@
 #include "batch/usage.h"
 
 namespace meandiff::batch {
+namespace {
 
-// What --help prints, in English and in Japanese.
-const char* const Usage = R"(Usage: meandiff-batch [OPTIONS] [FILE]
+const char* const English = R"(Usage: meandiff-batch [OPTIONS] [FILE]
 Runs the test of the difference between two means on every row of a table of summary statistics,
 as the meandiff window does, and writes the table with the answers added. FILE is CSV or TSV (by
 --format, else by its extension .tsv or .tab; CSV otherwise); without FILE, or with -, the table is
-read from standard input. Fields may be quoted as spreadsheets, pandas and Python's csv write them.
+read from standard input. Fields may be quoted as spreadsheets, pandas and Python's csv write them;
+lines may end in LF, CR LF or a CR alone.
 
 Columns read (names in any case, spaces around them ignored): n1, mean1, sd1, n2, mean2, sd2
-(required); known_sd (0/1), level (0.05/0.01) and sided (1/2), optional. Every column of the table,
-these and any other, is written back unchanged and in order; the answers follow.
+(required); known_sd (0/1), level (0.05/0.01) and sided (1/2), optional; --columns reads any of
+them from a column of another name. Every column of the table, these and any other, is written
+back unchanged and in order; the answers follow. Numbers may have full-width digits, signs, point
+and exponent letters (９, ４８．５), as the window's fields take them.
 
 The window's answers, with the window's digits: test (z, pooled or welch), f, prob_f, statistic,
 df, p, verdict, error (the message the window shows when a row cannot be read or its run stops).
@@ -20,42 +23,70 @@ They follow the window's own rules, which differ from the usual ones:
     level 0.025; prob_f is that tail;
   - statistic is the absolute value, and a one-sided test is in the observed direction;
   - p of the Welch test uses the Welch df rounded to a whole number (ties to even), while df shows
-    the fraction; p is good to about 1e-15 absolute and reads 0 below that; a z above about 106.6
-    stops the window's run with an overflow;
+    the fraction; a z above about 106.6 stops the window's run with an overflow;
+  - p carries the roundings of the window's sums, which grow with df and as t nears 0: about
+    1e-20 * df / t absolute, and up to 1.5e-10 * sqrt(df) where t is near 2e-10 * sqrt(df) and p
+    almost 1; for t near 2, 2e-16 at df 10^5 and 2e-14 at df 10^7. p_exact is the accurate value;
   - numbers are read as the window reads them: sizes may be written in hexadecimal ($10 is 16),
     "1e" reads as 1, and a negative standard deviation counts as its absolute value.
 
 The standard answers, as R's t.test and scipy's ttest_ind_from_stats give them for the same test
-(scipy.stats.norm for z), computed with Boost.Math to full double precision down to the smallest
-double: diff (mean1 - mean2, signed), se (its standard error), ci_low and ci_high (two-sided
-confidence interval of diff at 1 - level), df_exact (n1 + n2 - 2, or the fractional Welch df),
-p_exact (two-sided, or one-sided toward the observed difference), prob_f_exact (the variance-ratio
-test as above) and hedges_g ((mean1 - mean2) / pooled SD, bias-corrected; t tests). They are given
-whenever the six inputs read, also when the window's run stops; the test is then chosen by the same
-rule with prob_f_exact. Numbers are written in the shortest form that reads back exactly.
+(scipy.stats.norm for z), computed with Boost.Math in double precision down to the smallest
+subnormal double, for SDs of any size: diff (mean1 - mean2, signed), se (its standard error),
+ci_low and ci_high (the confidence interval of diff at 1 - level: two-sided, or for a one-sided
+test the bound on the side it looks and inf or -inf on the other, as R's t.test gives it, so that
+the interval excludes 0 exactly when p_exact < level), df_exact (n1 + n2 - 2, or the fractional
+Welch df), p_exact (two-sided, or one-sided toward the observed difference; within about 1e-14
+relative above 1e-10, 3e-13 in the far tails), prob_f_exact (the variance-ratio test as above, at
+the ratio of the squared SDs; within 2e-14 relative at every size) and hedges_g ((mean1 - mean2) /
+pooled SD, bias-corrected; t tests). They are given whenever the six inputs read, also when the
+window's run stops; the test is then chosen by the same rule with prob_f_exact. Numbers are written
+in the shortest form that reads back exactly.
+
+Text: the table is UTF-8, or with --encoding=cp932 the Shift_JIS of Japanese Windows (what Excel
+saves as plain "CSV"), and the output is written in the same encoding. A byte order mark at the
+start of a UTF-8 table comes back at the start of the output, and a table whose header line ends
+in CR LF is written with CR LF, as Excel wants them.
 
 Options:
   --format=csv|tsv    table format of input and output
+  --encoding=utf-8|cp932
+                      encoding of input and output (cp932: Shift_JIS as Excel writes it in Japan)
+  --bom               start the output with a UTF-8 byte order mark, so that Excel reads it as UTF-8
+  --columns=KNOWN=NAME,...
+                      read known columns from columns of other names, for example
+                      --columns=n1=例数1,mean1=平均1,sd1=標準偏差1 (the option may be repeated)
   --known-sd=0|1      default for known_sd (0: F test, then pooled or Welch t test; 1: z test)
   --level=0.05|0.01   default significance level
   --sided=1|2         default kind of test (2: two-sided)
   --window-only       write only the window's answers
-  -o, --output=FILE   write to FILE, through a temporary file in its folder that takes its name only
-                      once the whole table is written
-  --help              this text
+  -j, --threads=N     run the rows on N threads (default: one for every core)
+  -o, --output=FILE   write to FILE (below)
+  --help              this text, in Japanese where LC_ALL, LC_MESSAGES or LANG names ja
   --version           the program's name and version
-Exit status: 0 all rows done, 1 some rows have errors, 2 unusable command line, file, header or
-output (the run stops there).
 
-使い方: meandiff-batch [オプション] [ファイル]
+-o FILE writes the table to a temporary file in FILE's folder, which takes the name only once the
+whole table is written and on disk, with the permissions of the file it replaces; a run that fails
+or is stopped (Ctrl-C, SIGTERM) leaves FILE as it was. A symbolic link is followed to its file; a
+device or a FIFO is written in place; a folder, or the file being read, is refused.
+
+On a terminal a line on standard error shows the progress, within rows of huge sizes too.
+Exit status: 0 all rows done, 1 some rows have errors, 2 unusable command line, file, header or
+output (the run stops there). A reader that goes away early (| head) ends the program quietly, as
+it ends cat; where SIGPIPE is ignored, that is a write error (2).
+)";
+
+const char* const Japanese = R"(使い方: meandiff-batch [オプション] [ファイル]
 要約統計量の表の各行について meandiff のウィンドウと同じ平均値の差の検定を行い、答えの列を加えた表を
 書き出します。ファイルは CSV または TSV です (--format で指定、なければ拡張子 .tsv / .tab で判断し、
 それ以外は CSV)。ファイルを省略するか - のときは標準入力から読みます。表計算ソフト・pandas・Python の
-csv が書く引用符付きのフィールドも読めます。
+csv が書く引用符付きのフィールドも読めます。行末は LF、CR LF、CR のどれでもかまいません。
 
 読む列 (大文字小文字と前後の空白は区別しません): n1, mean1, sd1, n2, mean2, sd2 (必須)、known_sd (0/1:
 母集団の標準偏差は既知)、level (有意水準 0.05/0.01)、sided (1: 片側検定, 2: 両側検定) (省略可)。
-表のすべての列は、これ以外の列も含めてそのままの順に書き戻され、その後に答えの列が続きます。
+--columns を使うと、これらを別の名前の列から読めます。表のすべての列は、これ以外の列も含めてそのままの
+順に書き戻され、その後に答えの列が続きます。数はウィンドウの入力欄と同じく、全角の数字・符号・小数点・
+指数の文字 (９、４８．５) でも書けます。
 
 ウィンドウの答え (ウィンドウと同じ桁): test (z, pooled, welch), f, prob_f, statistic, df, p, verdict,
 error (行が読めないときや計算が止まったときにウィンドウが表示するメッセージ)。ウィンドウ独自の規則に従い、
@@ -63,31 +94,60 @@ error (行が読めないときや計算が止まったときにウィンドウ�
   - F 検定は大きい分散を小さい分散で割り、固定の有意水準 0.025 で上側確率をとります (prob_f)。
   - statistic は絶対値で、片側検定は観測された差の向きの検定です。
   - Welch 検定の p は自由度を整数に丸めて (ちょうど半分は偶数へ) 求め、df は小数のまま示します。
-    p の精度は絶対値でおよそ 1e-15 で、それより小さいと 0 になります。z がおよそ 106.6 を超えると
-    ウィンドウの計算はオーバーフローで止まります。
+    z がおよそ 106.6 を超えるとウィンドウの計算はオーバーフローで止まります。
+  - p にはウィンドウの和の丸め誤差が含まれ、自由度が大きいほど、また t が 0 に近いほど大きくなります。
+    絶対値でおよそ 1e-20 * df / t、t が 2e-10 * sqrt(df) 付近で p がほぼ 1 のときは最大
+    1.5e-10 * sqrt(df) です。t が 2 付近なら df 10^5 で 2e-16、df 10^7 で 2e-14 です。正確な値は
+    p_exact です。
   - 数はウィンドウと同じ規則で読みます: 標本数は 16 進数でも書け ($10 は 16)、"1e" は 1 と読み、
     負の標準偏差はその絶対値として扱います。
 
 標準的な答え (同じ検定について R の t.test や scipy の ttest_ind_from_stats、z 検定では scipy.stats.norm
-が示す値。Boost.Math により double の最小値まで倍精度で計算): diff (mean1 - mean2、符号付き)、se (その
-標準誤差)、ci_low と ci_high (有意水準に対応する 1 - level の両側信頼区間)、df_exact (n1 + n2 - 2 または
-小数の Welch 自由度)、p_exact (両側、または観測された差の向きの片側)、prob_f_exact (上と同じ分散比の
-検定)、hedges_g (偏りを補正した (mean1 - mean2) / 併合標準偏差、t 検定のみ)。6 つの入力が読めればウィンドウの
-計算が止まっても示し、そのときは prob_f_exact で同じ規則により検定を選びます。数は読み戻して同じ値になる
-最も短い形で書きます。
+が示す値。Boost.Math により倍精度で、double の最小の非正規化数まで、標準偏差の大きさによらず計算):
+diff (mean1 - mean2、符号付き)、se (その標準誤差)、ci_low と ci_high (1 - level の信頼区間。両側検定では
+両側、片側検定では検定の向きの側の限界だけを示し、反対側は R の t.test と同じく inf または -inf。区間が
+0 を含まないのは p_exact < level のときに限ります)、df_exact (n1 + n2 - 2 または小数の Welch 自由度)、
+p_exact (両側、または観測された差の向きの片側。1e-10 以上では相対誤差およそ 1e-14、裾の遠くでは 3e-13)、
+prob_f_exact (上と同じ分散比の検定を標準偏差の 2 乗の比で。どの標本数でも相対誤差 2e-14 以内)、hedges_g
+(偏りを補正した (mean1 - mean2) / 併合標準偏差、t 検定のみ)。6 つの入力が読めればウィンドウの計算が止まって
+も示し、そのときは prob_f_exact で同じ規則により検定を選びます。数は読み戻して同じ値になる最も短い形で
+書きます。
+
+文字コード: 表は UTF-8、または --encoding=cp932 のとき日本語版 Windows の Shift_JIS (Excel が
+「CSV (コンマ区切り)」で保存する形式) で、出力も同じ文字コードで書きます。UTF-8 の表の先頭にバイト順
+マーク (BOM) があれば出力の先頭にも付け、見出しの行が CR LF で終わる表は CR LF で書きます。どちらも
+Excel で開くためです。
 
 オプション:
   --format=csv|tsv    入力と出力の形式
+  --encoding=utf-8|cp932
+                      入力と出力の文字コード (cp932: 日本の Excel が書く Shift_JIS)
+  --bom               出力の先頭に UTF-8 のバイト順マークを付けます (Excel が UTF-8 として読みます)
+  --columns=既知の列=列名,...
+                      既知の列を別の名前の列から読みます。例:
+                      --columns=n1=例数1,mean1=平均1,sd1=標準偏差1 (くり返し指定できます)
   --known-sd=0|1      known_sd の既定値 (0: F 検定のあと併合または Welch の t 検定、1: z 検定)
   --level=0.05|0.01   有意水準の既定値
   --sided=1|2         検定の種類の既定値 (2: 両側検定)
   --window-only       ウィンドウの答えだけを書きます
-  -o, --output=FILE   FILE に書きます。同じフォルダーの一時ファイルに書き、表をすべて書き終えてから
-                      FILE の名前にします
-  --help              この説明
+  -j, --threads=N     N 個のスレッドで行を計算します (既定: コアごとに 1 つ)
+  -o, --output=FILE   FILE に書きます (下記)
+  --help              この説明 (LC_ALL、LC_MESSAGES、LANG が ja を示すときは日本語、ほかは英語)
   --version           プログラム名とバージョン
+
+-o FILE: 表を FILE と同じフォルダーの一時ファイルに書き、表をすべて書き終えてディスクに記録してから、
+置き換えるファイルのアクセス権のまま FILE の名前にします。失敗したり止められたり (Ctrl-C、SIGTERM)
+した実行は FILE を元のままにします。シンボリックリンクはその先のファイルに書き、デバイスや FIFO には
+そのまま書き込みます。フォルダーや、読み込む表そのものは指定できません。
+
+端末では、標準エラー出力の 1 行に進み具合を示します (標本数の非常に大きい行の途中も)。
 終了コード: 0 すべての行を計算、1 エラーの行あり、2 コマンドライン・ファイル・見出し・出力が不正
-(そこで止まります)。
+(そこで止まります)。読み手が途中でいなくなると (| head)、cat と同じく何も言わずに終わります。SIGPIPE を
+無視しているときは書き込みエラー (2) になります。
 )";
+
+} // namespace
+
+const char* UsageText(Language language) { return language == Language::Japanese ? Japanese : English; }
 
 } // namespace meandiff::batch

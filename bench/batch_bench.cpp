@@ -1,7 +1,10 @@
 // Rows per second of meandiff-batch over one million generated rows (sizes up to 100), with the
-// window's answers alone and with the standard answers beside them. Run:
-//   build/bench/batch_bench
+// window's answers alone and with the standard answers beside them, on one thread and on every core;
+// and a table of four rows with sizes of 30 million, whose window's sums take about half a second
+// each. Compare the variants in one run, interleaved, and note the machine's load (uptime):
+//   build/bench/batch_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include "batch/batch.h"
+#include "batch/run.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +29,13 @@ const std::string& millionRows() {
     return table;
 }
 
+// Rows whose pooled t test sums run through tens of millions of terms.
+const std::string HugeRows = "n1,mean1,sd1,n2,mean2,sd2\n"
+                             "30000000,48,6,30000000,48.0001,6\n"
+                             "30000001,48,6,30000000,48.0001,6\n"
+                             "30000002,48,6,30000000,48.0001,6\n"
+                             "30000003,48,6,30000000,48.0001,6\n";
+
 // Discards what it is given, as a pipe into a fast reader would take it.
 class NullBuffer : public std::streambuf {
 protected:
@@ -33,21 +43,45 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-void BM_BatchMillionRows(benchmark::State& state, std::vector<std::string> args) {
-    const std::string& table = millionRows();
+void runTable(benchmark::State& state, const std::string& table, std::vector<std::string> args) {
+    const auto threads = static_cast<int>(state.range(0));
+    args.push_back("--threads=" + std::to_string(threads));
     NullBuffer null;
     std::ostream out(&null), err(&null);
     for (auto _ : state) {
         std::istringstream in(table);
         benchmark::DoNotOptimize(meandiff::batch::runBatch(args, in, out, err));
     }
+    state.counters["threads"] = threads;
+}
+
+void BM_MillionRows(benchmark::State& state, std::vector<std::string> args) {
+    runTable(state, millionRows(), std::move(args));
     state.SetItemsProcessed(state.iterations() * 1000000);
 }
-BENCHMARK_CAPTURE(BM_BatchMillionRows, window_only, std::vector<std::string>{"--window-only"})
+
+void BM_FourHugeRows(benchmark::State& state) {
+    runTable(state, HugeRows, {"--window-only"});
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+
+// One thread, and one for every core.
+void threadCounts(benchmark::internal::Benchmark* b) {
+    b->Arg(1);
+    if (meandiff::batch::AvailableCores() > 1)
+        b->Arg(meandiff::batch::AvailableCores());
+}
+
+BENCHMARK_CAPTURE(BM_MillionRows, window_only, std::vector<std::string>{"--window-only"})
+    ->Apply(threadCounts)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK_CAPTURE(BM_BatchMillionRows, with_standard_answers, std::vector<std::string>{})
+    ->Iterations(2)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_MillionRows, with_standard_answers, std::vector<std::string>{})
+    ->Apply(threadCounts)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(2)
+    ->UseRealTime();
+BENCHMARK(BM_FourHugeRows)->Apply(threadCounts)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

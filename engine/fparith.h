@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-// Checked 80-bit arithmetic. Every operation that can meet division by zero, an invalid
+// Checked extended arithmetic. Every operation that can meet division by zero, an invalid
 // operation or an overflow goes through one of these, so a calculation stops at the very
 // operation that failed, with the same error whatever the compiler does with the
 // processor's exception flags (GCC does not honour FENV_ACCESS). Operations that cannot
@@ -17,7 +17,7 @@ namespace meandiff::fp {
 [[noreturn]] inline void raise(MathErrorKind kind) { throw EMathError(kind); }
 
 inline Ext checkFinite(Ext r) {
-    if (std::isinf(r))
+    if (isInf(r))
         raise(MathErrorKind::Overflow);
     return r;
 }
@@ -35,7 +35,7 @@ inline Ext div(Ext a, Ext b) {
 inline Ext sqrt(Ext a) {
     if (a < 0)
         raise(MathErrorKind::InvalidOp);
-    return std::sqrt(a);
+    return squareRoot(a);
 }
 
 // The elementary functions are correctly rounded (engine/crmath.h): the same bits everywhere.

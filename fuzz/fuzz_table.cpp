@@ -1,6 +1,6 @@
 // The table reader and the batch program's row handling on any bytes: no crash, no sanitizer report,
 // and the properties a user relies on. The first byte chooses the options (CSV or TSV, with or without
-// the standard answers); the rest is the table.
+// the standard answers, on one thread or three, UTF-8 or CP932); the rest is the table.
 //  - The run ends with exit status 0 or 1 and one output row per input row after the header, or with
 //    exit status 2 and a message.
 //  - The input's records, written by the table writer and read back, are the same fields.
@@ -80,6 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     std::vector<std::string> args{format == TableFormat::Tsv ? "--format=tsv" : "--format=csv"};
     if (data[0] & 2)
         args.push_back("--window-only");
+    args.push_back(data[0] & 4 ? "--threads=3" : "--threads=1");
+    if (data[0] & 8)
+        args.push_back("--encoding=cp932"); // its bytes never stand for a separator, quote, CR or LF
     std::istringstream in(text);
     std::ostringstream out, err;
     const int status = meandiff::batch::runBatch(args, in, out, err);
@@ -92,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
         fail("an exit status other than 0, 1 and 2");
     if (!readable)
         fail("a table the reader refuses was run to the end");
-    std::size_t rows = 0; // records after the header, blank lines left out
+    std::size_t rows = 0; // records after the header, blank lines left out, as the raw bytes give them
     for (std::size_t i = 1; i < records.size(); ++i)
         rows += !(records[i].size() == 1 && records[i][0].empty());
     std::vector<std::vector<std::string>> output;

@@ -7,13 +7,16 @@ packages=(
     desktop-file-utils appstream man-db
     qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libmpfr-dev
     fonts-ipafont-gothic fonts-liberation qt6-translations-l10n
-    xvfb xauth xdotool xclip x11-utils x11-xserver-utils openbox imagemagick weston qt6-wayland
+    xvfb xauth xdotool xclip x11-utils x11-xserver-utils openbox imagemagick weston qt6-wayland strace
+    emscripten esbuild nodejs chromium python3
 )
 
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# npm comes with some builds of Node.js and as a package of its own with Debian's.
+command -v npm >/dev/null || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""

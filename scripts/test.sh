@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds meandiff and runs every test: the engine and the batch program, the window on Qt's offscreen
 # platform and on a real X server (Xvfb) at scale 1 and 2, the program end to end under Xvfb with
-# and without a window manager; then all of it again with AddressSanitizer and
-# UndefinedBehaviorSanitizer; then a short run of each fuzzer; then the Debian package, built,
-# checked, installed, used and removed.
+# and without a window manager; then all of it again with the software extended type in place of the
+# x87 (the same digits must come out); then again with AddressSanitizer and UndefinedBehaviorSanitizer;
+# then the web edition in a headless Chromium and its engine under Node against the native build; then
+# a short run of each fuzzer; then the Debian package, built, checked, installed, used and removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -12,9 +13,19 @@ cmake --preset default >/dev/null
 cmake --build --preset default
 ctest --preset default -j2
 
+# The differential test compares the two types whichever one Ext is: the default run covers it.
+cmake --preset soft >/dev/null
+cmake --build --preset soft
+ctest --preset soft -j2 -E softext_differential
+
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize
 ctest --preset sanitize -j2
+
+# The web edition: built as it is served, then driven in Debian's Chromium by puppeteer-core (the
+# version the lockfile pins), and its engine's texts compared with the native build's.
+scripts/web.sh --build-only
+(cd web/test && npm ci --no-audit --no-fund --loglevel=error && node --test --test-concurrency=1)
 
 scripts/fuzz.sh 20
 

@@ -2,46 +2,21 @@
 #include "batch/table.h"
 #include "engine/resulttexts.h"
 #include "engine/testprocedure.h"
+#include "tests/batch/helpers.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <sstream>
 
 namespace meandiff::batch {
 namespace {
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Outcome run(const std::vector<std::string>& args, const std::string& input = {}) {
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    const int status = runBatch(args, in, out, err);
-    return {status, out.str(), err.str()};
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> l;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        l.push_back(line);
-    return l;
-}
-
-std::vector<std::vector<std::string>> records(const std::string& text, TableFormat format) {
-    std::istringstream in(text);
-    TableReader reader(in, format);
-    std::vector<std::vector<std::string>> all;
-    for (std::vector<std::string> fields; reader.next(fields);)
-        all.push_back(fields);
-    return all;
-}
 
 const std::string Header =
     "id,n1,mean1,sd1,n2,mean2,sd2,known_sd,sided,test,f,prob_f,statistic,df,p,verdict,error";
@@ -78,7 +53,11 @@ TEST(Batch, RunsEveryRowAndReportsEachErrorAsTheWindowWould) {
         "flag,5,1,1,5,2,1,yes,2,,,,,,,,\"known_sd must be 0 or 1, not 'yes'\"",
         "short,1,2,,,,,,,,,,,,,,row has 3 fields; the header has 9",
     };
-    EXPECT_EQ(lines(r.out), expected);
+    // A table that came with CR LF goes out with CR LF.
+    std::string withCrLf;
+    for (const std::string& line : expected)
+        withCrLf += line + (line == "\"two" ? "\n" : "\r\n");
+    EXPECT_EQ(r.out, withCrLf);
     EXPECT_EQ(r.err, "meandiff-batch: 9 rows, 3 done, 6 with errors\n");
 }
 
@@ -127,25 +106,62 @@ TEST(Batch, ReadsEveryKindOfTableAndKeepsEveryColumn) {
          {},
          six + "\n9,48,6,11,41,5,7\n",
          six + "," + Answers + "\n9,48,6,11,41,5,,,,,,,,row has 7 fields; the header has 6\n"},
-        {"a UTF-8 byte order mark and a blank line between rows",
+        {"a UTF-8 byte order mark, which comes back, and a blank line between rows",
          {},
          "\xEF\xBB\xBF" + six + "\n9,48,6,11,41,5\n\n9,48,6,11,41,5\n",
-         six + "," + Answers + "\n9,48,6,11,41,5," + Worked + "\n9,48,6,11,41,5," + Worked + "\n"},
+         "\xEF\xBB\xBF" + six + "," + Answers + "\n9,48,6,11,41,5," + Worked + "\n9,48,6,11,41,5," + Worked +
+             "\n"},
+        {"--bom starts the output with a byte order mark, for Excel",
+         {"--bom"},
+         six + "\n9,48,6,11,41,5\n",
+         "\xEF\xBB\xBF" + six + "," + Answers + "\n9,48,6,11,41,5," + Worked + "\n"},
+        {"a byte order mark before a quoted header, as LibreOffice and R write it",
+         {},
+         "\xEF\xBB\xBF\"id\",\"n1\",\"mean1\",\"sd1\",\"n2\",\"mean2\",\"sd2\"\n\"a\",\"9\",\"48\",\"6\","
+         "\"11\",\"41\",\"5\"\n",
+         "\xEF\xBB\xBFid," + six + "," + Answers + "\na,9,48,6,11,41,5," + Worked + "\n"},
+        {"a row whose first field is empty is a row, not a blank line",
+         {},
+         "id," + six + "\n,9,48,6,11,41,5\n",
+         "id," + six + "," + Answers + "\n,9,48,6,11,41,5," + Worked + "\n"},
+        {"full-width digits, point and minus, read as the window's fields read them and kept as they came",
+         {},
+         six + "\n\xEF\xBC\x99,\xEF\xBC\x94\xEF\xBC\x98,\xEF\xBC\x96,\xEF\xBC\x91\xEF\xBC\x91,"
+               "\xEF\xBC\x94\xEF\xBC\x91\xEF\xBC\x8E\xEF\xBC\x90,\xE2\x88\x92\xEF\xBC\x95\n",
+         six + "," + Answers +
+             "\n\xEF\xBC\x99,\xEF\xBC\x94\xEF\xBC\x98,\xEF\xBC\x96,\xEF\xBC\x91\xEF\xBC\x91,"
+             "\xEF\xBC\x94\xEF\xBC\x91\xEF\xBC\x8E\xEF\xBC\x90,\xE2\x88\x92\xEF\xBC\x95," +
+             Worked + "\n"},
+        {"full-width letters other than the exponent's are refused with the characters as typed",
+         {},
+         six + "\n\xEF\xBC\x99\xEF\xBD\x98,48,6,11,41,5\n",
+         six + "," + Answers +
+             "\n\xEF\xBC\x99\xEF\xBD\x98,48,6,11,41,5,,,,,,,,'9\xEF\xBD\x98' は整数ではありません\n"},
+        {"known columns read from Japanese names; n1 under its own name is then the user's",
+         {"--columns", "n1=例数1, mean1 = 平均1", "--columns=sd1=SD"},
+         "n1,例数1,平均1,sd,n2,mean2,sd2\nx,9,48,6,11,41,5\n",
+         "n1,例数1,平均1,sd,n2,mean2,sd2," + Answers + "\nx,9,48,6,11,41,5," + Worked + "\n"},
         {"a quote inside an unquoted field is a character",
          {},
          "id," + six + "\nTV 32\" panel,9,48,6,11,41,5\nnext,0,1,1,1,1,1\n",
          "id," + six + "," + Answers + "\n\"TV 32\"\" panel\",9,48,6,11,41,5," + Worked +
              "\nnext,0,1,1,1,1,1,,,,,,,,標本数が少なすぎます。\n"},
-        {"a CR inside an unquoted CSV field",
+        {"old Mac line ends: a CR alone ends a record, and CR CR is a blank line",
+         {},
+         "id," + six + "\rA,9,48,6,11,41,5\r\rB,9,48,6,11,41,5",
+         "id," + six + "," + Answers + "\nA,9,48,6,11,41,5," + Worked + "\nB,9,48,6,11,41,5," + Worked +
+             "\n"},
+        {"a CR outside quotes ends the record even inside a CR LF table",
          {},
          "id," + six + "\r\nA\rB,9,48,6,11,41,5\r\n",
-         "id," + six + "," + Answers + "\n\"A\rB\",9,48,6,11,41,5," + Worked + "\n"},
-        {"TSV from standard input, CR LF, a CR inside an id",
+         "id," + six + "," + Answers +
+             "\r\nA,,,,,,,,,,,,,,row has 1 fields; the header has 7\r\nB,9,48,6,11,41,5," + Worked + "\r\n"},
+        {"TSV from standard input, CR LF, a CR inside a quoted id",
          {"--format=tsv", "-"},
-         "id\tn1\tmean1\tsd1\tn2\tmean2\tsd2\r\nA\rB\t9\t48\t6\t11\t41\t5\r\n",
+         "id\tn1\tmean1\tsd1\tn2\tmean2\tsd2\r\n\"A\rB\"\t9\t48\t6\t11\t41\t5\r\n",
          "id\tn1\tmean1\tsd1\tn2\tmean2\tsd2\ttest\tf\tprob_"
-         "f\tstatistic\tdf\tp\tverdict\terror\n\"A\rB\"\t9\t48\t6\t11\t41\t5\t" +
-             WorkedTsv + "\n"},
+         "f\tstatistic\tdf\tp\tverdict\terror\r\n\"A\rB\"\t9\t48\t6\t11\t41\t5\t" +
+             WorkedTsv + "\r\n"},
         {"quoted TSV as pandas writes it",
          {"--format=tsv"},
          "id\tn1\tmean1\tsd1\tn2\tmean2\tsd2\n\"a\tb\nc \"\"d\"\"\"\t9\t48\t6\t11\t41\t5\n",
@@ -210,37 +226,20 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
 };
 
+// Large tables fail while rows are written; a table of one row only at the final flush.
 TEST(Batch, AWriteErrorStopsTheRun) {
-    std::string table = "n1,mean1,sd1,n2,mean2,sd2\n";
-    for (int i = 0; i < 20000; ++i)
-        table += "9,48,6,11,41,5\n";
-    std::istringstream in(table);
-    FullBuffer full;
-    std::ostream out(&full);
-    std::ostringstream err;
-    EXPECT_EQ(runBatch({}, in, out, err), 2);
-    EXPECT_EQ(err.str().rfind("meandiff-batch: cannot write the output: ", 0), 0u) << err.str();
+    for (const int rows : {20000, 1}) {
+        std::string table = "n1,mean1,sd1,n2,mean2,sd2\n";
+        for (int i = 0; i < rows; ++i)
+            table += "9,48,6,11,41,5\n";
+        std::istringstream in(table);
+        FullBuffer full;
+        std::ostream out(&full);
+        std::ostringstream err;
+        EXPECT_EQ(runBatch({}, in, out, err), 2) << rows << " rows";
+        EXPECT_EQ(err.str().rfind("meandiff-batch: cannot write the output: ", 0), 0u) << err.str();
+    }
 }
-
-class BatchFiles : public ::testing::Test {
-protected:
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() /
-        ("meandiff-batch-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name, std::ios::binary) << text;
-        return (dir / name).string();
-    }
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-};
 
 TEST_F(BatchFiles, ReadsTsvByItsExtensionAndWritesTsv) {
     const Outcome r =
@@ -296,6 +295,17 @@ TEST_F(BatchFiles, UnusableInputWritesNothingAndExitsWith2) {
         {{write("semicolons.csv", "n1;mean1;sd1;n2;mean2;sd2\n9;48;6;11;41;5\n")}, "separated by semicolons"},
         {{write("tabs.csv", "n1\tmean1\tsd1\tn2\tmean2\tsd2\n")}, "--format=tsv"},
         {{"--format=tsv", write("commas.txt", six + "\n")}, "--format=csv"},
+        {{write("book.xlsx", std::string("PK\x03\x04\x14\0\x06\0", 8))}, "is a workbook"},
+        {{write("book.xls", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")}, "Excel 97-2003 workbook"},
+        {{"--encoding=cp932", write("bom.csv", "\xEF\xBB\xBF" + six + "\n")}, "without --encoding=cp932"},
+        {{"--columns=n1"}, "--columns takes known=name pairs"},
+        {{"--columns=n3=x"}, "'n3=x' is not one"},
+        {{"--columns=n1=a", "--columns=N1=b"}, "--columns names n1 twice"},
+        {{"--columns=n1=例数1", write("renamed.csv", six + "\n")}, "missing column(s): 例数1 (n1)"},
+        {{"--bom", "--encoding=cp932"}, "--bom is for UTF-8 output"},
+        {{"--encoding=latin1"}, "--encoding must be utf-8 or cp932"},
+        {{"--threads=0"}, "--threads must be a whole number from 1 to"},
+        {{"-jx"}, "--threads must be a whole number from 1 to"},
         {{"--sided=3"}, "--sided must be 1 or 2"},
         {{"--frobnicate"}, "unknown option --frobnicate"},
     };
@@ -307,10 +317,11 @@ TEST_F(BatchFiles, UnusableInputWritesNothingAndExitsWith2) {
     }
 }
 
-double number(const std::string& text) { return std::stod(text); }
+double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); } // subnormals too
 
-// The standard answers against values computed by a peer, scipy (see make_reference.py): to 1e-12
-// relative, and p values where they exceed 1e-300; smaller ones are 0 for both.
+// The standard answers against values computed independently at 40 digits (see make_reference.py):
+// to 1e-12 relative and one unit in the last place of a subnormal; the open side of a one-sided
+// interval is infinite in both.
 TEST(Batch, StandardAnswersAgreeWithThePeer) {
     std::ifstream file(std::string(REFERENCE_TABLE));
     ASSERT_TRUE(file) << REFERENCE_TABLE;
@@ -329,15 +340,13 @@ TEST(Batch, StandardAnswersAgreeWithThePeer) {
             const std::string& ours = row.at(column(name));
             const std::string& peer = row.at(column(std::string("exp_") + name));
             const std::string where = row[0] + ": " + name + " " + ours + " against " + peer;
-            if (peer.empty() || ours.empty()) {
-                EXPECT_EQ(ours.empty(), peer.empty()) << where;
+            if (peer.empty() || ours.empty() || std::isinf(number(peer))) {
+                EXPECT_EQ(ours, peer) << where;
                 continue;
             }
             const double a = number(ours), b = number(peer);
-            if (std::string(name).find("p") != std::string::npos && std::fabs(b) <= 1e-300)
-                EXPECT_LE(std::fabs(a), 1e-300) << where;
-            else
-                EXPECT_LE(std::fabs(a - b), 1e-12 * std::fabs(b)) << where;
+            EXPECT_LE(std::fabs(a - b), 1e-12 * std::fabs(b) + std::numeric_limits<double>::denorm_min())
+                << where;
         }
     }
 }
@@ -350,13 +359,26 @@ TEST(Batch, WindowOnlyLeavesOutTheStandardAnswers) {
     EXPECT_EQ(lines(run({"--window-only"}, table).out).at(0), "n1,mean1,sd1,n2,mean2,sd2," + Answers);
 }
 
-TEST(Batch, HelpAndVersion) {
-    const Outcome help = run({"--help"});
-    EXPECT_EQ(help.status, 0);
-    for (const char* text : {"Usage: meandiff-batch", "使い方: meandiff-batch", "--window-only",
-                             "ties to even", "$10", "absolute value", "upper tail"})
-        EXPECT_NE(help.out.find(text), std::string::npos) << text;
-    EXPECT_EQ(run({"--version"}).out, "meandiff-batch 1.2.0.10\n");
+// The same table gives the same output on any number of threads: rows in input order, long rows
+// (sizes of a million, a block each) among ordinary ones and rows with errors.
+TEST(Batch, EveryNumberOfThreadsGivesTheSameOutput) {
+    std::string table = "id,n1,mean1,sd1,n2,mean2,sd2,known_sd\n";
+    for (int i = 0; i < 5000; ++i) {
+        const int n1 = 2 + i % 97, n2 = 2 + i % 89;
+        table += std::to_string(i) + "," + (i % 1000 == 7 ? "1000000" : std::to_string(n1)) + "," +
+                 std::to_string(40 + i % 13) + "," + std::to_string(1 + i % 7) + "," +
+                 (i % 1000 == 8 ? "$F4240" : std::to_string(n2)) + ",41," + std::to_string(i % 5) + "," +
+                 (i % 3 == 0 ? "1" : "0") + "\n";
+    }
+    const Outcome one = run({"--threads=1"}, table);
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(records(one.out, TableFormat::Csv).size(), 5001u);
+    for (const char* threads : {"-j2", "-j5"}) {
+        const Outcome many = run({threads}, table);
+        EXPECT_EQ(many.status, one.status) << threads;
+        EXPECT_TRUE(many.out == one.out) << threads;
+        EXPECT_EQ(many.err, one.err) << threads;
+    }
 }
 
 } // namespace

@@ -18,17 +18,19 @@ namespace meandiff {
 namespace {
 
 // EXPECT_NEAR works in double; these comparisons need the full extended precision.
-#define EXPECT_CLOSE(a, b, tol) EXPECT_LE(std::fabs((a) - (b)), (tol))
+#define EXPECT_CLOSE(a, b, tol) EXPECT_LE(fp::abs(fp::Ext(a) - fp::Ext(b)), fp::Ext(tol))
 
-std::string sixDigits(long double v) {
+using fp::Ext;
+
+std::string sixDigits(fp::Ext v) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6Lg", v);
+    std::snprintf(buf, sizeof buf, "%.6Lg", static_cast<long double>(v));
     return buf;
 }
 
 struct Worked {
     const char* call;
-    std::function<long double()> run;
+    std::function<fp::Ext()> run;
     const char* result; // rounded to 6 significant digits
 };
 
@@ -127,62 +129,61 @@ TEST(Prob, LargeDegreesOfFreedomDoNotWrap) {
 }
 
 // The two finite sums written plainly, every term to the last, with the same operations in the same
-// order and the same correctly rounded elementary functions: the reference for the sums that stop
-// once nothing can change them.
-long double fullTProb(std::int32_t df, long double t) {
-    const long double a = 1 / (t * t / df + 1);
-    long double s = 0, term = std::sqrt(1 - a);
+// order and the same correctly rounded elementary functions, in the engine's extended type: the
+// reference for the sums that stop once nothing can change them.
+const Ext ReferencePi = fp::fromBits({0xC90FDAA22168C235u, 0x4000}); // the extended value nearest to pi
+
+Ext fullTProb(std::int32_t df, Ext t) {
+    const Ext a = 1 / (t * t / df + 1);
+    Ext s = 0, term = fp::squareRoot(1 - a);
     for (std::int64_t k = df % 2 ? 3 : 2; k <= df; k += 2) {
         s = s + term;
-        term = static_cast<long double>(k - 1) * term * a / static_cast<long double>(k);
+        term = Ext(k - 1) * term * a / Ext(k);
     }
-    if (df % 2) {
-        s = (fp::crAtan(t / std::sqrt(static_cast<long double>(df))) + std::sqrt(a) * s) /
-            3.141592653589793238462643383279502884L;
-    } else {
+    if (df % 2)
+        s = (fp::crAtan(t / fp::squareRoot(Ext(df))) + fp::squareRoot(a) * s) / ReferencePi;
+    else
         s = s / 2;
-    }
-    return s > 0.5L ? 0.5L : s;
+    return s > 0.5 ? Ext(0.5) : s;
 }
 
 // With leftNormal, also tells whether one of its values left the normal range (a subnormal, or a
 // non-zero term that became 0): only where none did must the scaled sums give these very bits.
-long double fullFProb(std::int32_t m, std::int32_t n, long double f, bool* leftNormal = nullptr) {
+Ext fullFProb(std::int32_t m, std::int32_t n, Ext f, bool* leftNormal = nullptr) {
     bool left = false;
-    const auto watch = [&left](long double before, long double v) {
-        left = left || (v != 0 && std::fabs(v) < std::numeric_limits<long double>::min()) ||
-               (v == 0 && before != 0);
+    const auto watch = [&left](Ext before, Ext v) {
+        left = left || (v != 0 && fp::exponentOf(v) < fp::MinNormalExponent) || (v == 0 && before != 0);
         return v;
     };
-    long double x = 1 / (m * f / n + 1), y = 1 - x, p;
+    Ext x = 1 / (m * f / n + 1), y = 1 - x, p;
     if (m % 2 && n % 2) {
-        long double theta = fp::crAtan(std::sqrt(n / (m * f))), term = std::sqrt(y * x);
+        Ext theta = fp::crAtan(fp::squareRoot(n / (m * f))), term = fp::squareRoot(y * x);
         for (std::int64_t k = 3; k <= m; k += 2) {
             theta = theta + term;
-            term = watch(term, static_cast<long double>(k - 1) * term * y / static_cast<long double>(k));
+            term = watch(term, Ext(k - 1) * term * y / Ext(k));
         }
-        term = static_cast<long double>(m) * term;
+        term = Ext(m) * term;
         for (std::int64_t k = 3; k <= n; k += 2) {
             theta = theta - term;
-            term = watch(term, static_cast<long double>(k + m - 2) * term * x / static_cast<long double>(k));
+            term = watch(term, Ext(k + m - 2) * term * x / Ext(k));
         }
-        p = 1 - theta * 2 / 3.141592653589793238462643383279502884L;
+        p = 1 - theta * 2 / ReferencePi;
     } else {
         const bool exchanged = m % 2;
         if (exchanged) {
             std::swap(x, y);
             std::swap(m, n);
         }
-        long double s = watch(x, fp::crExp(fp::crLn(x) * (static_cast<long double>(n) / 2))), term = s;
+        Ext s = watch(x, fp::crExp(fp::crLn(x) * (Ext(n) / 2))), term = s;
         for (std::int64_t k = 2; k < m; k += 2) {
-            term = watch(term, static_cast<long double>(k + n - 2) * term * y / static_cast<long double>(k));
+            term = watch(term, Ext(k + n - 2) * term * y / Ext(k));
             s = s + term;
         }
         p = exchanged ? s : 1 - s;
     }
     if (leftNormal)
         *leftNormal = left;
-    return p < 0 ? 0 : p > 1 ? 1 : p;
+    return p < 0 ? Ext(0) : p > 1 ? Ext(1) : p;
 }
 
 // Degrees of freedom on both sides of the blocks between checkpoints, with statistics from where no
@@ -231,7 +232,7 @@ TEST(Prob, ScaledSumsAreThePlainSeriesWhereverItStaysNormal) {
         for (std::int32_t n : dfs) {
             for (long double f : fs) {
                 bool leftNormal = false;
-                const long double plain = fullFProb(m, n, f, &leftNormal);
+                const Ext plain = fullFProb(m, n, f, &leftNormal);
                 if (leftNormal) {
                     ++plainLeftNormal;
                     continue;

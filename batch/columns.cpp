@@ -1,0 +1,117 @@
+#include "batch/columns.h"
+
+#include <algorithm>
+
+namespace meandiff::batch {
+namespace {
+
+bool namesRequiredColumns(const std::vector<std::string>& names) {
+    int found = 0;
+    for (const std::string& name : names)
+        found += KnownColumn(name) < RequiredColumns;
+    return found == RequiredColumns;
+}
+
+std::vector<std::string> split(std::string_view s, char separator) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t at = s.find(separator, start);
+        parts.emplace_back(s.substr(start, at - start));
+        if (at == std::string_view::npos)
+            return parts;
+        start = at + 1;
+    }
+}
+
+// A header without the required columns is often a table of another kind: say which, and what to do.
+[[noreturn]] void refuseHeader(const std::vector<std::string>& header, TableFormat format,
+                               const std::string& missing) {
+    bool nul = false;
+    for (const std::string& name : header)
+        nul = nul || name.find('\0') != std::string::npos;
+    if (nul)
+        throw UsageError(
+            {"the file is UTF-16 text (what Excel saves as \"Unicode Text\"); save it as \"CSV UTF-8\" or "
+             "convert it: iconv -f UTF-16 -t UTF-8 FILE > FILE.csv",
+             "このファイルは UTF-16 のテキスト (Excel の「Unicode テキスト」) です。「CSV UTF-8 "
+             "(コンマ区切り)」"
+             "として保存するか、変換してください: iconv -f UTF-16 -t UTF-8 FILE > FILE.csv"});
+    // A header read as one field that, split at another separator, names the required columns.
+    const std::string joined = header.size() == 1 ? header.front() : std::string();
+    auto separatedBy = [&joined](char separator) {
+        return joined.find(separator) != std::string::npos && namesRequiredColumns(split(joined, separator));
+    };
+    if (format == TableFormat::Csv && separatedBy('\t'))
+        throw UsageError(
+            {"the header is separated by TABs: this is a TSV table; read it with --format=tsv",
+             "見出しが TAB で区切られています。TSV の表なので --format=tsv を付けて読んでください"});
+    if (format == TableFormat::Tsv && separatedBy(','))
+        throw UsageError(
+            {"the header is separated by commas: this is a CSV table; read it with --format=csv",
+             "見出しがコンマで区切られています。CSV の表なので --format=csv を付けて読んでください"});
+    if (separatedBy(';'))
+        throw UsageError(
+            {"the header is separated by semicolons, as spreadsheets write CSV where the decimal sign is a "
+             "comma; export the table with commas between fields and \".\" as the decimal sign",
+             "見出しがセミコロンで区切られています (小数点がコンマの地域で表計算ソフトが書く CSV です)。"
+             "フィールドをコンマで区切り、小数点を \".\" にして書き出してください"});
+    throw UsageError({"missing column(s): " + missing, "列がありません: " + missing});
+}
+
+} // namespace
+
+std::string Trimmed(std::string_view s) {
+    const std::size_t first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(s.substr(first, s.find_last_not_of(" \t") - first + 1));
+}
+
+std::string Lowered(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    return s;
+}
+
+int KnownColumn(std::string_view name) {
+    const std::string key = Lowered(Trimmed(name));
+    for (int c = 0; c < ColumnCount; ++c)
+        if (key == ColumnNames[static_cast<std::size_t>(c)])
+            return c;
+    return ColumnCount;
+}
+
+ColumnMap::ColumnMap(const std::vector<std::string>& header, TableFormat format,
+                     const ColumnNamesGiven& given) {
+    // The name each known column is read from.
+    std::array<std::string, ColumnCount> names, shown;
+    for (std::size_t c = 0; c < ColumnCount; ++c)
+        names[c] = shown[c] = ColumnNames[c];
+    for (const auto& [c, name] : given) {
+        shown[static_cast<std::size_t>(c)] =
+            Trimmed(name) + " (" + ColumnNames[static_cast<std::size_t>(c)] + ")";
+        names[static_cast<std::size_t>(c)] = Lowered(Trimmed(name));
+    }
+
+    at_.fill(-1);
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        const std::string key = Lowered(Trimmed(header[i]));
+        const auto c = static_cast<std::size_t>(std::find(names.begin(), names.end(), key) - names.begin());
+        if (c == names.size())
+            continue; // any other column is the user's own and goes through unchanged
+        if (at_[c] >= 0)
+            throw UsageError({"column '" + Trimmed(header[i]) + "' appears twice",
+                              "列 '" + Trimmed(header[i]) + "' が 2 回あります"});
+        at_[c] = static_cast<int>(i);
+    }
+    std::string missing;
+    for (std::size_t c = 0; c < RequiredColumns; ++c) {
+        if (at_[c] >= 0)
+            continue;
+        missing += (missing.empty() ? "" : ", ") + shown[c];
+    }
+    if (!missing.empty())
+        refuseHeader(header, format, missing);
+}
+
+} // namespace meandiff::batch

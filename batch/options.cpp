@@ -1,0 +1,124 @@
+#include "batch/options.h"
+
+#include <charconv>
+
+namespace meandiff::batch {
+namespace {
+
+constexpr int MaxThreads = 256;
+
+// "--columns n1=例数1,mean1=平均1": the header's name for each known column named.
+void readColumnNames(const std::string& text, ColumnNamesGiven& given) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string part = text.substr(start, comma - start);
+        const std::size_t equals = part.find('=');
+        const int column = equals == std::string::npos ? ColumnCount : KnownColumn(part.substr(0, equals));
+        const std::string name =
+            equals == std::string::npos ? std::string() : Trimmed(part.substr(equals + 1));
+        if (column == ColumnCount || name.empty())
+            throw UsageError({"--columns takes known=name pairs separated by commas, such as "
+                              "n1=例数1,mean1=平均1; '" +
+                                  part + "' is not one",
+                              "--columns には n1=例数1,mean1=平均1 のように、既知の列名=表の列名 の組を"
+                              "コンマで区切って指定します。'" +
+                                  part + "' は組になっていません"});
+        for (const auto& [c, n] : given)
+            if (c == column)
+                throw UsageError(
+                    {"--columns names " + std::string(ColumnNames[column]) + " twice",
+                     "--columns で " + std::string(ColumnNames[column]) + " が 2 回指定されています"});
+        given.emplace_back(static_cast<Column>(column), name);
+        if (comma == std::string::npos)
+            return;
+        start = comma + 1;
+    }
+}
+
+int readThreads(const std::string& text) {
+    int n = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (error != std::errc() || end != text.data() + text.size() || n < 1 || n > MaxThreads)
+        throw UsageError({"--threads must be a whole number from 1 to " + std::to_string(MaxThreads),
+                          "--threads には 1 から " + std::to_string(MaxThreads) + " までの整数を指定します"});
+    return n;
+}
+
+} // namespace
+
+Options ParseArgs(const std::vector<std::string>& args) {
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto valueOf = [&](const std::string& name,
+                           const char* shortName = nullptr) -> std::optional<std::string> {
+            if (a.rfind(name + "=", 0) == 0)
+                return a.substr(name.size() + 1);
+            if (a == name || (shortName && a == shortName)) {
+                if (i + 1 == args.size())
+                    throw UsageError({name + " needs a value", name + " には値が必要です"});
+                return args[++i];
+            }
+            return std::nullopt;
+        };
+        auto mustBe = [](const std::string& option, const std::string& en, const std::string& ja) {
+            return UsageError({option + " must be " + en, option + " には " + ja + " を指定します"});
+        };
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--window-only") {
+            o.windowOnly = true;
+        } else if (a == "--bom") {
+            o.byteOrderMark = true;
+        } else if (auto v = valueOf("--format")) {
+            if (*v != "csv" && *v != "tsv")
+                throw mustBe("--format", "csv or tsv", "csv または tsv");
+            o.format = *v == "csv" ? TableFormat::Csv : TableFormat::Tsv;
+        } else if (auto encoding = valueOf("--encoding")) {
+            const std::string e = Lowered(*encoding);
+            if (e == "utf-8" || e == "utf8")
+                o.encoding = Encoding::Utf8;
+            else if (e == "cp932" || e == "shift_jis" || e == "sjis" || e == "windows-31j")
+                o.encoding = Encoding::Cp932;
+            else
+                throw mustBe("--encoding", "utf-8 or cp932", "utf-8 または cp932");
+        } else if (auto names = valueOf("--columns")) {
+            readColumnNames(*names, o.columnNames);
+        } else if (auto known = valueOf("--known-sd")) {
+            if (*known != "0" && *known != "1")
+                throw mustBe("--known-sd", "0 or 1", "0 または 1");
+            o.defaults.knownSd = *known;
+        } else if (auto level = valueOf("--level")) {
+            if (*level != "0.05" && *level != "0.01")
+                throw mustBe("--level", "0.05 or 0.01", "0.05 または 0.01");
+            o.defaults.level = *level;
+        } else if (auto sided = valueOf("--sided")) {
+            if (*sided != "1" && *sided != "2")
+                throw mustBe("--sided", "1 or 2", "1 または 2");
+            o.defaults.sided = *sided;
+        } else if (auto threads = valueOf("--threads", "-j")) {
+            o.threads = readThreads(*threads);
+        } else if (a.rfind("-j", 0) == 0 && a.size() > 2) {
+            o.threads = readThreads(a.substr(2));
+        } else if (auto output = valueOf("--output", "-o")) {
+            if (output->empty() || *output == "-")
+                throw UsageError({"--output needs a file name", "--output にはファイル名が必要です"});
+            o.output = *output;
+        } else if (a.size() > 1 && a[0] == '-') {
+            throw UsageError({"unknown option " + a, "不明なオプション " + a});
+        } else if (!o.file.empty()) {
+            throw UsageError({"more than one file", "ファイルが 2 つ以上あります"});
+        } else {
+            o.file = a;
+        }
+    }
+    if (o.byteOrderMark && o.encoding != Encoding::Utf8)
+        throw UsageError({"--bom is for UTF-8 output; CP932 has no byte order mark",
+                          "--bom は UTF-8 の出力のためのものです。CP932 にバイト順マークはありません"});
+    return o;
+}
+
+} // namespace meandiff::batch

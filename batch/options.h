@@ -1,0 +1,39 @@
+#pragma once
+
+#include "batch/columns.h"
+#include "batch/encoding.h"
+#include "batch/messages.h"
+#include "batch/table.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace meandiff::batch {
+
+// Defaults of the optional columns, as their texts.
+struct Defaults {
+    std::string knownSd = "0";
+    std::string level = "0.05";
+    std::string sided = "2";
+};
+
+struct Options {
+    std::optional<TableFormat> format;
+    Defaults defaults;
+    std::string file;   // empty or "-": standard input
+    std::string output; // empty: standard output
+    Encoding encoding = Encoding::Utf8;
+    bool byteOrderMark = false;
+    ColumnNamesGiven columnNames; // --columns: known columns read from columns of other names
+    int threads = 0;              // 0: one for every core
+    bool windowOnly = false;
+    bool help = false;
+    bool version = false;
+};
+
+// The options and the file of a command line; raises UsageError for one it cannot use.
+Options ParseArgs(const std::vector<std::string>& args);
+
+} // namespace meandiff::batch

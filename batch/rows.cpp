@@ -1,0 +1,208 @@
+#include "batch/rows.h"
+
+#include "batch/standardanswers.h"
+#include "engine/errors.h"
+#include "engine/fieldvalue.h"
+#include "engine/fullwidth.h"
+#include "engine/numtext.h"
+#include "engine/runcontrol.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <optional>
+
+namespace meandiff::batch {
+namespace {
+
+constexpr std::array<const char*, 8> WindowColumns{"test", "f", "prob_f",  "statistic",
+                                                   "df",   "p", "verdict", "error"};
+constexpr std::array<const char*, 8> StandardColumns{"diff",     "se",      "ci_low",       "ci_high",
+                                                     "df_exact", "p_exact", "prob_f_exact", "hedges_g"};
+
+// A row that cannot be done: its message is what the window would show.
+struct RowError {
+    std::string message;
+};
+
+// A standard number in the shortest form that reads back as the same double; empty where absent.
+void appendExact(std::string& out, const std::optional<double>& value, TableFormat format) {
+    char buf[32];
+    std::size_t length = 0;
+    if (value)
+        length = static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, *value).ptr - buf);
+    AppendField(out, std::string_view(buf, length), format, false);
+}
+
+// A cell as the window's fields read it: full-width digits, signs, point and exponent letters as
+// their ASCII forms. Most cells are ASCII and are read as they stand.
+std::string_view narrowed(std::string_view cell, std::string& storage) {
+    if (std::all_of(cell.begin(), cell.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return cell;
+    storage = NarrowNumberText(cell);
+    return storage;
+}
+
+} // namespace
+
+struct RowRunner::Inputs {
+    RowInputs values;
+    TestChoices choices;
+};
+
+void AppendHeader(std::string& out, const std::vector<std::string>& header, const RowSetup& setup) {
+    bool first = true;
+    for (const std::string& name : header) {
+        AppendField(out, name, setup.format, first);
+        first = false;
+    }
+    for (const char* name : WindowColumns)
+        AppendField(out, name, setup.format, false);
+    if (!setup.windowOnly)
+        for (const char* name : StandardColumns)
+            AppendField(out, name, setup.format, false);
+    out += setup.lineEnd;
+}
+
+std::string_view RowRunner::field(std::span<const std::string_view> fields, Column c) const {
+    return fields[static_cast<std::size_t>(setup_.columns.at(c))];
+}
+
+// A choice from its optional column, or the default where the column is absent or its cell empty.
+std::string RowRunner::choice(std::span<const std::string_view> fields, Column c,
+                              const std::string& fallback) {
+    if (setup_.columns.at(c) < 0)
+        return fallback;
+    std::string value = Trimmed(narrowed(field(fields, c), narrowed_));
+    return value.empty() ? fallback : value;
+}
+
+// The inputs as the window's field checks read them, and the choices; a refused entry reports the
+// field check's message.
+RowRunner::Inputs RowRunner::read(std::span<const std::string_view> fields) {
+    const Defaults& defaults = setup_.defaults;
+    const std::string known = choice(fields, KnownSd, defaults.knownSd);
+    const std::string level = choice(fields, Level, defaults.level);
+    const std::string sided = choice(fields, Sided, defaults.sided);
+    if (known != "0" && known != "1")
+        throw RowError{"known_sd must be 0 or 1, not '" + known + "'"};
+    if (level != "0.05" && level != "0.01")
+        throw RowError{"level must be 0.05 or 0.01, not '" + level + "'"};
+    if (sided != "1" && sided != "2")
+        throw RowError{"sided must be 1 or 2, not '" + sided + "'"};
+    Inputs in{{}, TestChoices{level, sided == "2", known == "1"}};
+    try {
+        RowInputs& v = in.values;
+        v.n1 = StrToInt(narrowed(field(fields, N1), narrowed_));
+        v.mean1 = ReadRealField(narrowed(field(fields, Mean1), narrowed_));
+        v.sd1 = ReadRealField(narrowed(field(fields, Sd1), narrowed_));
+        v.n2 = StrToInt(narrowed(field(fields, N2), narrowed_));
+        v.mean2 = ReadRealField(narrowed(field(fields, Mean2), narrowed_));
+        v.sd2 = ReadRealField(narrowed(field(fields, Sd2), narrowed_));
+        v.knownSd = in.choices.sdKnown;
+        v.level = level == "0.05" ? 0.05 : 0.01;
+        v.twoSided = in.choices.twoSided;
+    } catch (const Exception& e) {
+        throw RowError{e.what()};
+    }
+    return in;
+}
+
+// The window's test; a run that stops reports what the general error display shows, "." appended.
+void RowRunner::runWindowsTest(const Inputs& in, long line, RowWatch* watch) {
+    const RowInputs& v = in.values;
+    record_.Count1 = v.n1, record_.Mean1 = v.mean1, record_.Sd1 = v.sd1;
+    record_.Count2 = v.n2, record_.Mean2 = v.mean2, record_.Sd2 = v.sd2;
+    // Sums grow with the sizes: a long row is run under a control that the progress line follows.
+    const bool isLong = watch && !v.knownSd && std::int64_t{v.n1} + v.n2 >= LongRowSize;
+    RunControl control;
+    if (isLong)
+        watch->begin(line, control);
+    // The watch lets go of the control before the control goes, however the run ends.
+    struct EndWatch {
+        RowWatch* watch;
+        ~EndWatch() {
+            if (watch)
+                watch->end();
+        }
+    } endWatch{isLong ? watch : nullptr};
+    try {
+        if (RunTest(record_, in.choices, isLong ? &control : nullptr) == RunOutcome::GuardRefused)
+            throw RowError{GuardMessage};
+    } catch (const Exception& e) {
+        throw RowError{withFinalPeriod(e.what())};
+    }
+}
+
+void RowRunner::appendWindowsAnswers(std::string& out, bool done, const std::string& error) {
+    const TableFormat format = setup_.format;
+    if (!done) {
+        for (std::size_t i = 0; i + 1 < WindowColumns.size(); ++i)
+            AppendField(out, {}, format, false);
+        AppendField(out, error, format, false);
+        return;
+    }
+    // A number as the window shows it, or an empty cell where the mode has none.
+    auto number = [&](bool present, double value) {
+        number_.clear();
+        if (present)
+            AppendFloatToStr(number_, value);
+        AppendField(out, number_, format, false);
+    };
+    const TestRecord& r = record_;
+    static constexpr std::array<const char*, 3> Tests{"z", "pooled", "welch"};
+    AppendField(out, Tests[static_cast<std::size_t>(r.TestMode)], format, false);
+    const bool tTest = r.TestMode != 0;
+    number(tTest, r.FValue);
+    number(tTest, r.ProbF);
+    number(true, tTest ? r.TValue : r.ZValue);
+    number(tTest, r.DegFree);
+    number(true, r.ProbT);
+    AppendField(out, r.NullVerdict == RejectedText ? "rejected" : "not rejected", format, false);
+    AppendField(out, {}, format, false);
+}
+
+// The standard answers follow the window's choice of test where its run was done.
+void RowRunner::appendStandardAnswers(std::string& out, const Inputs* in, bool done) const {
+    StandardAnswers a;
+    if (in) {
+        std::optional<TestKind> windowsChoice;
+        if (done)
+            windowsChoice = std::array{TestKind::Z, TestKind::Pooled,
+                                       TestKind::Welch}[static_cast<std::size_t>(record_.TestMode)];
+        const std::optional<double> probF = ProbFExact(in->values);
+        a = ComputeStandardAnswers(in->values, ChooseTest(in->values, windowsChoice, probF), probF);
+    }
+    for (const auto* value :
+         {&a.diff, &a.se, &a.ciLow, &a.ciHigh, &a.dfExact, &a.pExact, &a.probFExact, &a.hedgesG})
+        appendExact(out, *value, setup_.format);
+}
+
+bool RowRunner::run(std::span<const std::string_view> fields, long line, std::string& out, RowWatch* watch) {
+    const std::size_t count = setup_.fieldCount;
+    std::string error;
+    bool done = false;
+    std::optional<Inputs> in;
+    if (fields.size() != count) {
+        error =
+            "row has " + std::to_string(fields.size()) + " fields; the header has " + std::to_string(count);
+    } else {
+        try {
+            in = read(fields);
+            runWindowsTest(*in, line, watch);
+            done = true;
+        } catch (const RowError& e) {
+            error = e.message;
+        }
+    }
+    // The input fields as they came; a row of another length is cut or padded to the header's.
+    for (std::size_t i = 0; i < count; ++i)
+        AppendField(out, i < fields.size() ? fields[i] : std::string_view(), setup_.format, i == 0);
+    appendWindowsAnswers(out, done, error);
+    if (!setup_.windowOnly)
+        appendStandardAnswers(out, in ? &*in : nullptr, done);
+    out += setup_.lineEnd;
+    return done;
+}
+
+} // namespace meandiff::batch

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "batch/columns.h"
+#include "batch/options.h"
+#include "batch/progress.h"
+#include "batch/table.h"
+#include "engine/testprocedure.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace meandiff::batch {
+
+// What turning input rows into output rows needs to know of the table and the command line.
+struct RowSetup {
+    ColumnMap columns;
+    std::size_t fieldCount = 0; // the header's
+    Defaults defaults;
+    TableFormat format = TableFormat::Csv;
+    bool windowOnly = false;
+    std::string lineEnd = "\n";
+};
+
+// A row whose sizes reach this many is run with a watch on its sums, which take long.
+inline constexpr long LongRowSize = 1'000'000;
+
+// Appends the output's header record: the table's names, then the answers' names.
+void AppendHeader(std::string& out, const std::vector<std::string>& header, const RowSetup& setup);
+
+// Turns one input row into its output row: every input field unchanged, then the window's answers
+// (with the message the window would show where the row cannot be read or its run stops), then,
+// unless left out, the standard answers. One per thread: it keeps the window's record between rows.
+class RowRunner {
+public:
+    explicit RowRunner(const RowSetup& setup) : setup_(setup) {}
+
+    // Appends the row's output record with its line end; returns whether the window's run was done.
+    // A row whose sizes reach LongRowSize is run under a run control that watch follows, when given;
+    // it raises RunCancelled when the watch cancels it.
+    bool run(std::span<const std::string_view> fields, long line, std::string& out, RowWatch* watch);
+
+private:
+    std::string_view field(std::span<const std::string_view> fields, Column c) const;
+    std::string choice(std::span<const std::string_view> fields, Column c, const std::string& fallback);
+    struct Inputs;
+    Inputs read(std::span<const std::string_view> fields);
+    void runWindowsTest(const Inputs& in, long line, RowWatch* watch);
+    void appendWindowsAnswers(std::string& out, bool done, const std::string& error);
+    void appendStandardAnswers(std::string& out, const Inputs* in, bool done) const;
+
+    const RowSetup& setup_;
+    TestRecord record_; // reused: every row writes the fields its mode reports
+    std::string number_;
+    std::string narrowed_;
+};
+
+} // namespace meandiff::batch

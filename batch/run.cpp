@@ -1,0 +1,259 @@
+#include "batch/run.h"
+
+#include "engine/fullwidth.h"
+
+#include <algorithm>
+#include <cctype>
+#include <sched.h>
+
+namespace meandiff::batch {
+namespace {
+
+// A block closes at this many rows or bytes of input: large enough that handing it over costs
+// nothing next to its rows, small enough that the workers share the table evenly.
+constexpr std::size_t MaxBlockRows = 1024;
+constexpr std::size_t MaxBlockBytes = 256 * 1024;
+
+// Whether a size cell may hold 100000 (0x10000 in hexadecimal) or more, whose sums take a millisecond
+// and more: a quick look at its digits, no more. It only chooses where a block ends; the window's
+// rule reads the number.
+bool mayBeLarge(std::string_view cell) {
+    std::string wide;
+    if (std::any_of(cell.begin(), cell.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        wide = NarrowNumberText(cell);
+        cell = wide;
+    }
+    std::size_t i = cell.find_first_not_of(" +");
+    if (i == std::string_view::npos)
+        return false;
+    bool hex = false;
+    if (cell[i] == '$' || cell[i] == 'x' || cell[i] == 'X') {
+        hex = true;
+        ++i;
+    } else if (cell.substr(i, 2) == "0x" || cell.substr(i, 2) == "0X") {
+        hex = true;
+        i += 2;
+    }
+    while (i < cell.size() && cell[i] == '0')
+        ++i;
+    std::size_t digits = 0;
+    while (i + digits < cell.size() && std::isxdigit(static_cast<unsigned char>(cell[i + digits])))
+        ++digits;
+    return digits >= (hex ? 5 : 6);
+}
+
+} // namespace
+
+struct Runner::Block {
+    std::string cells;                    // the rows' fields, one after the other
+    std::vector<std::uint32_t> fieldEnds; // where each field ends in cells
+    std::vector<std::uint32_t> rowEnds;   // where each row's fields end in fieldEnds
+    std::vector<long> lines;              // each row's first line
+    std::string out;                      // the output rows
+    long failed = 0;
+    bool ready = false;
+    std::exception_ptr error;
+
+    bool isLong = false; // holds a row whose sums are long, and no other
+
+    std::size_t rows() const { return rowEnds.size(); }
+    void clear() {
+        cells.clear();
+        fieldEnds.clear();
+        rowEnds.clear();
+        lines.clear();
+        out.clear();
+        failed = 0;
+        isLong = false;
+        ready = false;
+        error = nullptr;
+    }
+};
+
+int AvailableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+Runner::Runner(const RowSetup& setup, TableWriter& writer, int threads)
+    : setup_(setup), writer_(writer), threads_(static_cast<std::size_t>(std::max(1, threads))),
+      watches_(threads_), ownRows_(std::make_unique<RowRunner>(setup_)), current_(std::make_unique<Block>()) {
+    // This thread reads, writes and runs rows too: it makes one of the threads asked for.
+    workers_.reserve(threads_ - 1);
+    for (std::size_t i = 0; i + 1 < threads_; ++i)
+        workers_.emplace_back(&Runner::work, this, i);
+}
+
+Runner::~Runner() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    for (RowWatch& watch : watches_)
+        watch.cancel();
+    work_.notify_all();
+    for (std::thread& worker : workers_)
+        worker.join();
+}
+
+std::unique_ptr<Runner::Block> Runner::spare() {
+    if (spares_.empty())
+        return std::make_unique<Block>();
+    std::unique_ptr<Block> block = std::move(spares_.back());
+    spares_.pop_back();
+    block->clear();
+    return block;
+}
+
+bool Runner::isLong(const std::vector<std::string>& fields) const {
+    for (Column c : {N1, N2}) {
+        const auto at = static_cast<std::size_t>(setup_.columns.at(c));
+        if (at < fields.size() && mayBeLarge(fields[at]))
+            return true;
+    }
+    return false;
+}
+
+void Runner::add(const std::vector<std::string>& fields, long line) {
+    const bool isLongRow = isLong(fields);
+    if (isLongRow && current_->rows() > 0)
+        submit();
+    Block& b = *current_;
+    for (const std::string& field : fields) {
+        b.cells += field;
+        b.fieldEnds.push_back(static_cast<std::uint32_t>(b.cells.size()));
+    }
+    b.rowEnds.push_back(static_cast<std::uint32_t>(b.fieldEnds.size()));
+    b.lines.push_back(line);
+    b.isLong = isLongRow;
+    ++rows_;
+    if (isLongRow || b.rows() == MaxBlockRows || b.cells.size() >= MaxBlockBytes)
+        submit();
+}
+
+void Runner::process(Block& block, RowRunner& rows, RowWatch& watch) {
+    std::vector<std::string_view> fields;
+    std::size_t field = 0, start = 0;
+    for (std::size_t r = 0; r < block.rows(); ++r) {
+        fields.clear();
+        for (; field < block.rowEnds[r]; ++field) {
+            fields.emplace_back(block.cells.data() + start, block.fieldEnds[field] - start);
+            start = block.fieldEnds[field];
+        }
+        if (!rows.run(fields, block.lines[r], block.out, &watch))
+            ++block.failed;
+    }
+    rowsDone_.fetch_add(static_cast<long>(block.rows()), std::memory_order_relaxed);
+}
+
+void Runner::submit() {
+    {
+        const std::lock_guard lock(mutex_);
+        queue_.push_back(current_.get());
+    }
+    work_.notify_one();
+    rowsInFlight_ += current_->rows();
+    bytesInFlight_ += current_->cells.size();
+    inFlight_.push_back(std::move(current_));
+    current_ = spare();
+    drain(false);
+}
+
+// Whether reading must wait for rows on their way. A block of a long row counts for its one row,
+// so that reading goes on to find the next long rows while one runs.
+bool Runner::full() const {
+    return rowsInFlight_ >= 3 * threads_ * MaxBlockRows || bytesInFlight_ >= 3 * threads_ * MaxBlockBytes ||
+           inFlight_.size() >= 32 * threads_;
+}
+
+// Writes the blocks done at the front. While reading must wait (or, with all, while any block is on
+// its way), runs on this thread the oldest block no worker has taken yet, one of ordinary rows
+// first, or else waits for the front block.
+void Runner::drain(bool all) {
+    for (;;) {
+        Block* mine = nullptr;
+        {
+            std::unique_lock lock(mutex_);
+            while (!inFlight_.empty() && inFlight_.front()->ready) {
+                lock.unlock();
+                retireFront();
+                lock.lock();
+            }
+            if (all ? inFlight_.empty() : !full())
+                return;
+            auto take = std::find_if(queue_.begin(), queue_.end(), [](const Block* b) { return !b->isLong; });
+            if (take == queue_.end())
+                take = queue_.begin();
+            if (take != queue_.end()) {
+                mine = *take;
+                queue_.erase(take);
+            } else {
+                Block& front = *inFlight_.front();
+                ready_.wait(lock, [&front] { return front.ready; });
+            }
+        }
+        if (mine) {
+            process(*mine, *ownRows_, watches_.back());
+            const std::lock_guard lock(mutex_);
+            mine->ready = true;
+        }
+    }
+}
+
+// Writes the rows of the first block on its way, which is done.
+void Runner::retireFront() {
+    Block& block = *inFlight_.front();
+    if (block.error)
+        std::rethrow_exception(block.error);
+    writer_.records(block.out);
+    failed_ += block.failed;
+    rowsInFlight_ -= block.rows();
+    bytesInFlight_ -= block.cells.size();
+    spares_.push_back(std::move(inFlight_.front()));
+    inFlight_.pop_front();
+}
+
+void Runner::finish() {
+    if (current_->rows() > 0)
+        submit();
+    drain(true);
+    writer_.flush();
+}
+
+void Runner::work(std::size_t index) {
+    RowRunner rows(setup_);
+    for (;;) {
+        Block* block;
+        {
+            std::unique_lock lock(mutex_);
+            work_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_)
+                return;
+            block = queue_.front();
+            queue_.pop_front();
+        }
+        try {
+            process(*block, rows, watches_[index]);
+        } catch (...) {
+            block->error = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            block->ready = true;
+        }
+        ready_.notify_one();
+    }
+}
+
+Progress Runner::progress() const {
+    Progress p;
+    p.rows = rowsDone_.load(std::memory_order_relaxed);
+    for (const RowWatch& watch : watches_)
+        if (auto row = watch.look())
+            p.longRows.push_back(*row);
+    return p;
+}
+
+} // namespace meandiff::batch

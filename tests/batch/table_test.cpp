@@ -1,0 +1,108 @@
+// Reading tables as they come from spreadsheets and editors: line ends, quoted fields over several
+// lines, encodings.
+#include "batch/encoding.h"
+#include "tests/batch/helpers.h"
+
+#include <gtest/gtest.h>
+
+namespace meandiff::batch {
+namespace {
+
+const std::string Six = "n1,mean1,sd1,n2,mean2,sd2";
+const std::string Answers = "test,f,prob_f,statistic,df,p,verdict,error";
+const std::string Worked = "pooled,1.44,0.289119731701092,2.84869369397304,18,0.0106616676096133,rejected,";
+
+// An error names the line it happened on, counting the lines that quoted fields span, whatever ends
+// them.
+TEST(TableReader, ErrorsNameTheLineAfterFieldsThatSpanLines) {
+    const struct {
+        const char* name;
+        std::string table;
+        const char* message;
+    } cases[] = {
+        {"LF", "id,n1\n\"a\nb\nc\",1\n\"open\n", "line 5: a quoted field opens here and never closes"},
+        {"CR LF", "id,n1\r\n\"a\r\nb\",1\r\nx,1\r\n\"open\r\n", "line 5: a quoted field opens here"},
+        {"CR alone", "id,n1\r\"a\rb\",1\rx,1\r\"open\r", "line 5: a quoted field opens here"},
+        {"not UTF-8 after a quoted field", "id,n1\n\"a\nb\",1\nx\xFF,1\n", "line 4: the text is not UTF-8"},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.table);
+        InputText text(in, Encoding::Utf8);
+        TableReader reader(text, TableFormat::Csv);
+        std::vector<std::string> fields;
+        try {
+            while (reader.next(fields)) {
+            }
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const TableError& e) {
+            EXPECT_TRUE(contains(e.what(), c.message)) << c.name << ": " << e.what();
+        }
+    }
+}
+
+// Text that is not UTF-8 stops the run at its line, after the rows before it, and says what to do.
+TEST(TableReader, TextThatIsNotUtf8StopsAtItsLine) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"Latin-1", "M\xFCller"},
+        {"CP932", "\x93\x63\x92\x86"},
+        {"an overlong form", "\xC0\xAF"},
+        {"a surrogate", "\xED\xA0\x80"},
+        {"a sequence cut off by the end", "\xE4\xBE"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run({"--window-only"}, "id," + Six + "\na,9,48,6,11,41,5\n" + c.bytes);
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_EQ(r.out, "id," + Six + "," + Answers + "\na,9,48,6,11,41,5," + Worked + "\n") << c.name;
+        EXPECT_TRUE(contains(r.err, "line 3: the text is not UTF-8")) << c.name << ": " << r.err;
+        EXPECT_TRUE(contains(r.err, "--encoding=cp932")) << c.name << ": " << r.err;
+    }
+}
+
+// A CP932 table, as Excel's plain "CSV" writes it on Japanese Windows, with Japanese column names:
+// read with --encoding=cp932 and written back in CP932 with CR LF, the error texts too.
+TEST(TableReader, ReadsAndWritesCp932) {
+    const std::string input =
+        "id,\x97\xE1\x90\x94\x31,\x95\xBD\x8B\xCF\x31,sd1,n2,mean2,sd2\r\n" // 例数1, 平均1
+        "\x93\x63\x92\x86,9,48,6,11,41,5\r\n"                               // 田中
+        "g,0,1,1,5,1,1\r\n";
+    const Outcome r = run({"--window-only", "--encoding=cp932", "--columns=n1=例数1,mean1=平均1"}, input);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out,
+              "id,\x97\xE1\x90\x94\x31,\x95\xBD\x8B\xCF\x31,sd1,n2,mean2,sd2," + Answers +
+                  "\r\n\x93\x63\x92\x86,9,48,6,11,41,5," + Worked +
+                  "\r\ng,0,1,1,5,1,1,,,,,,,,"
+                  "\x95\x57\x96\x7B\x90\x94\x82\xAA\x8F\xAD\x82\xC8\x82\xB7\x82\xAC\x82\xDC\x82\xB7\x81\x42"
+                  "\r\n"); // 標本数が少なすぎます。
+
+    const Outcome broken = run({"--encoding=cp932"}, Six + "\r\n9,48,6,11,41,5\r\n\x81\x20,1\r\n");
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_TRUE(contains(broken.err, "line 3: the text is not CP932")) << broken.err;
+}
+
+// The input is read in pieces: a character that a piece's end cuts in two is still one character.
+TEST(TableReader, CharactersAcrossThePiecesOfTheInput) {
+    for (const Encoding encoding : {Encoding::Utf8, Encoding::Cp932}) {
+        const std::string character = encoding == Encoding::Utf8 ? "\xE4\xBE\x8B" : "\x97\xE1"; // 例
+        std::string table = "id," + Six + "\n";
+        std::string expected = "id," + Six + "," + Answers + "\n";
+        // Ids of one to three characters shift every later character by a byte against the pieces.
+        std::string id;
+        while (table.size() < 200'000) {
+            id = id.size() >= 3 * character.size() ? character : id + character;
+            table += id + ",9,48,6,11,41,5\n";
+            expected += id + ",9,48,6,11,41,5," + Worked + "\n";
+        }
+        std::vector<std::string> args{"--window-only"};
+        if (encoding == Encoding::Cp932)
+            args.push_back("--encoding=cp932");
+        const Outcome r = run(args, table);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out == expected) << (encoding == Encoding::Utf8 ? "UTF-8" : "CP932");
+    }
+}
+
+} // namespace
+} // namespace meandiff::batch
