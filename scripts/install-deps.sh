@@ -7,7 +7,7 @@ packages=(
     desktop-file-utils appstream man-db
     qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libmpfr-dev
     fonts-ipafont-gothic fonts-liberation qt6-translations-l10n
-    xvfb xauth xdotool xclip x11-utils openbox imagemagick strace
+    xvfb xauth xdotool xclip x11-utils x11-xserver-utils openbox imagemagick weston qt6-wayland strace
     emscripten esbuild nodejs chromium python3
 )
 

@@ -6,9 +6,11 @@
 #include "window/messagedlg.h"
 
 #include <QEvent>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QTranslator>
 
 namespace {
@@ -23,6 +25,21 @@ public:
             return 1;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
+
+    // While the menu bar has the keyboard, the title it is on is highlighted as when its menu is
+    // open: some styles (Fusion) draw nothing for it, and the keyboard would seem to have gone.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuBarItem && item && (item->state & State_Selected) && widget &&
+            widget->hasFocus()) {
+            QStyleOptionMenuItem highlighted(*item);
+            highlighted.state |= State_Sunken;
+            QProxyStyle::drawControl(element, &highlighted, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
 };
 
 } // namespace
@@ -30,6 +47,8 @@ public:
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     readDecimalSeparatorFromLocale();
     setStyle(new WindowsKeysStyle);
+    // Every window of the program, message boxes and the help viewer included, carries its icon.
+    setWindowIcon(programIcon());
     // The program is Japanese throughout, so are the texts Qt gives it (an edit's context menu):
     // Qt's Japanese translation, wherever the system keeps it. Without it they stay English.
     auto* qtTexts = new QTranslator(this);
@@ -44,7 +63,9 @@ void Application::setTitle(const QString& title) { title_ = title; }
 
 QString Application::ExeName() const { return applicationFilePath(); }
 
-void Application::HelpCommand(unsigned command, unsigned data) { WinHelp(helpFile_, command, data); }
+void Application::HelpCommand(unsigned command, unsigned data) {
+    WinHelp(helpFile_, command, data, mainForm_);
+}
 
 int Application::Run() {
     const int result = exec();
@@ -54,7 +75,7 @@ int Application::Run() {
 }
 
 void Application::HandleException(const std::exception& error) {
-    ShowOkBox(QMessageBox::Critical, title_, QString::fromStdString(meandiff::withFinalPeriod(error.what())));
+    ShowOkBox(BoxIcon::Error, title_, QString::fromStdString(meandiff::withFinalPeriod(error.what())));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
@@ -72,6 +93,13 @@ bool Application::event(QEvent* event) {
     if (event->type() == QEvent::LocaleChange)
         readDecimalSeparatorFromLocale();
     return QApplication::event(event);
+}
+
+QIcon programIcon() {
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/meandiff-%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 void readDecimalSeparatorFromLocale() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QPointer>
 #include <QString>
 
 #include <exception>
@@ -8,6 +9,7 @@
 
 class QObject;
 class QEvent;
+class QIcon;
 
 // The application object: title, executable name, help file, and the two services every window
 // relies on: the general error display and a first look at each event before Qt dispatches it.
@@ -22,8 +24,11 @@ public:
     QString ExeName() const;
     QString HelpFile() const { return helpFile_; }
     void setHelpFile(const QString& file) { helpFile_ = file; }
-    // Hands a help command for the application's help file to the help viewer.
+    // Hands a help command for the application's help file to the help viewer, on behalf of the
+    // main window.
     void HelpCommand(unsigned command, unsigned data);
+    QWidget* MainForm() const { return mainForm_; }
+    void setMainForm(QWidget* form) { mainForm_ = form; }
 
     // The event loop until the main window closes; then, if help was ever opened through the
     // application's help file, tells the viewer it is no longer needed.
@@ -46,6 +51,7 @@ protected:
 private:
     QString title_;
     QString helpFile_;
+    QPointer<QWidget> mainForm_;
     EarlyFilter earlyFilter_;
 };
 
@@ -58,6 +64,10 @@ template <typename Handler> void guarded(Handler&& handler) {
         Application::instance()->HandleException(e);
     }
 }
+
+// The program's icon in every size that is installed with it, from 16 to 256 pixels, for the
+// windows' title bars and the task bar. The About box shows the 32 x 32 picture of its own.
+QIcon programIcon();
 
 // Reads the decimal separator from the user's locale: its first character, or ".".
 void readDecimalSeparatorFromLocale();

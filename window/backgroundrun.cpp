@@ -99,7 +99,11 @@ BackgroundRun::Result BackgroundRun::wait(QWidget* owner, std::chrono::milliseco
         const auto update = [this, &box] {
             box->setProgress(control_.termsDone(), control_.termsToDo());
             if (!box->isVisible()) {
+                // The box asks for the keyboard, so that Esc reaches it also where no window
+                // manager activates a new window.
                 box->show();
+                box->raise();
+                box->activateWindow();
                 box_ = box.get();
             }
         };
@@ -113,6 +117,9 @@ BackgroundRun::Result BackgroundRun::wait(QWidget* owner, std::chrono::milliseco
         // Ends when the worker says so, or early when the application quits (its main window closed
         // during the run): then the run is cancelled and its end waited for below.
         loop.exec();
+        // The window the box took the keyboard from has it again.
+        if (box_ && owner && owner->isVisible())
+            owner->activateWindow();
         box_ = nullptr;
         {
             const std::lock_guard lock(mutex_);

@@ -1,11 +1,16 @@
 #include "window/helpviewer.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScreen>
+#include <QShortcut>
 #include <QTextBrowser>
+
+#include <algorithm>
 
 namespace {
 
@@ -13,15 +18,45 @@ QPointer<QTextBrowser> viewer;
 
 QString anchorOf(unsigned context) { return QStringLiteral("context-%1").arg(context); }
 
-QTextBrowser* openViewer() {
-    if (!viewer) {
-        viewer = new QTextBrowser;
-        viewer->setAttribute(Qt::WA_DeleteOnClose);
-        // The viewer stands apart: it neither keeps the program running nor ends it.
-        viewer->setAttribute(Qt::WA_QuitOnClose, false);
-        viewer->setWindowTitle(QStringLiteral("meandiff ヘルプ"));
-        viewer->setOpenExternalLinks(false);
-        viewer->resize(640, 560);
+// Places a new viewer centred on owner, as near as the owner's screen allows, and no larger than
+// that screen leaves room for (a scale of 2 on a small screen).
+void centreOn(QWidget* viewer, QWidget* owner) {
+    const QRect screen = owner->screen()->availableGeometry();
+    viewer->setScreen(owner->screen());
+    viewer->resize(viewer->size().boundedTo(screen.size() - QSize(16, 48))); // room for a frame
+    QRect place(QPoint(), viewer->size());
+    place.moveCenter(owner->frameGeometry().center());
+    const QPoint last(std::max(screen.left(), screen.x() + screen.width() - place.width()),
+                      std::max(screen.top(), screen.y() + screen.height() - place.height()));
+    viewer->move(std::clamp(place.left(), screen.left(), last.x()),
+                 std::clamp(place.top(), screen.top(), last.y()));
+}
+
+// A new viewer opens on the window that asked for it (or the active one), and gives the keyboard
+// back to that window when it closes, also where no window manager would; one already open stays
+// where the user put it. Esc and Ctrl+W close it, as they close a document window.
+QTextBrowser* openViewer(QWidget* owner) {
+    if (viewer)
+        return viewer;
+    viewer = new QTextBrowser;
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    // The viewer stands apart: it neither keeps the program running nor ends it.
+    viewer->setAttribute(Qt::WA_QuitOnClose, false);
+    viewer->setWindowTitle(QStringLiteral("meandiff ヘルプ"));
+    viewer->setOpenExternalLinks(false);
+    viewer->resize(640, 560);
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* close = new QShortcut(keys, viewer);
+        QObject::connect(close, &QShortcut::activated, viewer, &QWidget::close);
+    }
+    if (!owner)
+        owner = QApplication::activeWindow();
+    if (owner && owner->isVisible()) {
+        centreOn(viewer, owner);
+        QObject::connect(viewer, &QObject::destroyed, owner, [owner] {
+            if (owner->isVisible())
+                owner->activateWindow();
+        });
     }
     return viewer;
 }
@@ -55,14 +90,14 @@ QString locateHelpFile(const QString& helpFile) {
     return QFileInfo::exists(installed) ? QDir::cleanPath(installed) : path;
 }
 
-void WinHelp(const QString& helpFile, unsigned command, unsigned data) {
+void WinHelp(const QString& helpFile, unsigned command, unsigned data, QWidget* owner) {
     if (command == HELP_QUIT) {
         if (viewer)
             viewer->close();
         return;
     }
     const QString path = locateHelpFile(helpFile);
-    QTextBrowser* browser = openViewer();
+    QTextBrowser* browser = openViewer(owner);
     const bool loaded = load(browser, path);
     browser->show();
     browser->raise();

@@ -3,6 +3,7 @@
 
 #include "engine/fieldvalue.h"
 #include "window/application.h"
+#include "window/backgroundrun.h"
 #include "window/helpviewer.h"
 #include "window/messagedlg.h"
 
@@ -89,10 +90,12 @@ void TForm1::Mean2EditExit() { fieldRefused_ = !checkFloatField(Mean2Edit, Recor
 void TForm1::Sd1EditExit() { fieldRefused_ = !checkFloatField(Sd1Edit, Record.Sd1); }
 void TForm1::Sd2EditExit() { fieldRefused_ = !checkFloatField(Sd2Edit, Record.Sd2); }
 
+// The field that has the keyboard, or had it when the menu bar took it: the menu bar gives it back
+// unless a click moves it on, and such a click leaves the field.
 QLineEdit* TForm1::focusedField() const {
     QWidget* f = QApplication::focusWidget();
-    for (QLineEdit* field : {NSamples1, NSamples2, Mean1Edit, Mean2Edit, Sd1Edit, Sd2Edit})
-        if (f == field)
+    for (NumberField* field : {NSamples1, NSamples2, Mean1Edit, Mean2Edit, Sd1Edit, Sd2Edit})
+        if (f == field || (f == menuBar() && field->lentToMenuBar()))
             return field;
     return nullptr;
 }
@@ -125,9 +128,15 @@ bool TForm1::leaveField(QLineEdit* field) {
 // the menu bar (Alt+H is the Help button, not the Help menu).
 bool TForm1::beforeDispatch(QObject* receiver, QEvent* event) {
     const bool ours = receiver->isWidgetType() && static_cast<QWidget*>(receiver)->window() == this;
-    // While a calculation runs the window takes no command: its input is dropped, not queued.
-    if (activeRun_ && ours && isUserInput(event->type()))
+    // While a calculation runs the window takes no command: its input is dropped, not queued. Esc
+    // cancels the run here as in its progress box, which has the keyboard only where a window
+    // manager hands it over.
+    if (activeRun_ && ours && isUserInput(event->type())) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier)
+            activeRun_->cancel();
         return true;
+    }
     if (helpKey(receiver, event))
         return true;
     if (!ours)
@@ -169,6 +178,8 @@ bool TForm1::beforeDispatch(QObject* receiver, QEvent* event) {
             enterMenuBar();
             return true;
         }
+        if (keyPastTheMenuBar(receiver, event))
+            return true;
         // Enter presses a button that has the focus, as Space does. An edit takes no Enter.
         if (event->type() == QEvent::KeyPress &&
             (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
@@ -218,7 +229,7 @@ bool TForm1::helpKey(QObject* receiver, QEvent* event) {
     const bool inMenu = receiver == miFile || receiver == miHelp;
     if (!inMenu && !(receiver->isWidgetType() && static_cast<QWidget*>(receiver)->window() == this))
         return false;
-    guarded([&] { WinHelp(HelpFile, HELP_CONTEXT, inMenu ? 0 : HelpContext); });
+    guarded([&] { WinHelp(HelpFile, HELP_CONTEXT, inMenu ? 0 : HelpContext, this); });
     return true;
 }
 
@@ -230,6 +241,57 @@ void TForm1::enterMenuBar() {
     QCoreApplication::sendEvent(this, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
     QCoreApplication::sendEvent(this, &release);
+}
+
+// While the menu bar has the keyboard (after Alt or F10, or Esc from an open menu) it keeps the keys
+// a menu bar uses: the arrows, Enter, Space, Esc, its titles' letters, F1, F10 and the modifier keys
+// alone. Any other key gives the keyboard back to the control that had it and goes there, so that
+// nothing typed is lost: a digit lands in the field, Tab moves on from it.
+bool TForm1::keyPastTheMenuBar(QObject* receiver, QEvent* event) {
+    QMenuBar* bar = menuBar();
+    if (receiver != bar || event->type() != QEvent::KeyPress || !bar->hasFocus() ||
+        QApplication::activePopupWidget())
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Escape:
+    case Qt::Key_F1:
+    case Qt::Key_F10:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return false;
+    default:
+        break;
+    }
+    for (const QAction* title : bar->actions()) {
+        const QKeySequence letter = QKeySequence::mnemonic(title->text());
+        if (!letter.isEmpty() && letter[0].key() == key->key())
+            return false;
+    }
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &escape);
+    QWidget* back = QApplication::focusWidget();
+    if (!back || back == bar)
+        return true;
+    QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers(), key->nativeScanCode(),
+                    key->nativeVirtualKey(), key->nativeModifiers(), key->text(), key->isAutoRepeat(),
+                    static_cast<quint16>(key->count()));
+    QCoreApplication::sendEvent(back, &again);
+    return true;
 }
 
 // The menu bar forgets a noted Alt press at any activation change, so that its release after an

@@ -11,14 +11,15 @@
 #include "window/filenames.h"
 #include "window/helpviewer.h"
 #include "window/messagedlg.h"
+#include "window/numberfield.h"
 #include "window/radiogroup.h"
+#include "window/resultedit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -53,24 +54,16 @@ QLabel* label(const QString& caption, int x, int y, QWidget* parent) {
     return l;
 }
 
-QLineEdit* edit(int x, int y, int w, QWidget* parent) {
-    auto* e = new QLineEdit(parent);
-    e->setGeometry(x, y, w, 20);
-    return e;
-}
-
-QLineEdit* inputEdit(int x, int y, QWidget* parent) {
-    QLineEdit* e = edit(x, y, 121, parent);
+NumberField* inputEdit(int x, int y, QWidget* parent) {
+    auto* e = new NumberField(parent);
+    e->setGeometry(x, y, 121, 20);
     e->setText(QStringLiteral("0"));
-    // Keys go straight into the field as half-width characters.
-    e->setAttribute(Qt::WA_InputMethodEnabled, false);
     return e;
 }
 
 QLineEdit* resultEdit(int y, const QString& hint, QWidget* parent) {
-    QLineEdit* e = edit(72, y, 129, parent);
-    e->setReadOnly(true);
-    e->setToolTip(hint);
+    auto* e = new ResultEdit(hint, parent);
+    e->setGeometry(72, y, 129, 20);
     return e;
 }
 
@@ -87,7 +80,7 @@ QString fromStd(const std::string& s) { return QString::fromStdString(s); }
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("平均値の差の検定"));
-    setWindowIcon(QIcon(QStringLiteral(":/meandiff.xpm")));
+    Application::instance()->setMainForm(this);
     createControls();
     createMenu();
     setTabOrder();
@@ -180,6 +173,12 @@ void TForm1::createControls() {
         edit->setAccessibleName(QString::fromUtf8(name));
         edit->setAccessibleDescription(edit->toolTip());
     }
+    // A button is named by its caption without the access key, which screen readers give as its
+    // shortcut (Alt+R).
+    const std::pair<QPushButton*, const char*> buttonNames[] = {
+        {CalcBtn, "計算"}, {HelpBtn, "ヘルプ"}, {CopyBtn, "コピー"}, {ExitBtn, "終了"}};
+    for (const auto& [button, name] : buttonNames)
+        button->setAccessibleName(QString::fromUtf8(name));
 
     // The controls answer to their names, as the window description knows them.
     // clang-format off

@@ -2,6 +2,7 @@
 
 #include "engine/fieldvalue.h"
 #include "engine/testrecord.h"
+#include "window/numberfield.h"
 
 #include <QMainWindow>
 
@@ -35,17 +36,17 @@ public:
     QLabel* Sample1Label;
     QLabel* Sample2Label;
     QLabel* Label1;
-    QLineEdit* NSamples1;
+    NumberField* NSamples1;
     QLabel* Label2;
-    QLineEdit* NSamples2;
+    NumberField* NSamples2;
     QLabel* Label3;
-    QLineEdit* Mean1Edit;
+    NumberField* Mean1Edit;
     QLabel* Label4;
-    QLineEdit* Mean2Edit;
+    NumberField* Mean2Edit;
     QLabel* Label5;
-    QLineEdit* Sd1Edit;
+    NumberField* Sd1Edit;
     QLabel* Label6;
-    QLineEdit* Sd2Edit;
+    NumberField* Sd2Edit;
     QCheckBox* IsSdKnown;
     RadioGroup* SigLevel;
     RadioGroup* KindOfTest;
@@ -123,6 +124,7 @@ private:
     bool leaveField(QLineEdit* field);
     void enterAsByTab(QWidget* w);
     QLineEdit* focusedField() const;
+    bool keyPastTheMenuBar(QObject* receiver, QEvent* event);
     bool beforeDispatch(QObject* receiver, QEvent* event);
     bool helpKey(QObject* receiver, QEvent* event);
     void runAccessKey(int key);

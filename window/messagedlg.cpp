@@ -1,18 +1,127 @@
 #include "window/messagedlg.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextLayout>
 
-void ShowOkBox(QMessageBox::Icon icon, const QString& caption, const QString& text) {
+#include <algorithm>
+
+namespace {
+
+// The text broken into lines no wider than width: at the line breaks of its own (CR LF, or a lone
+// CR or LF), then where a line may break (after a space, between Japanese characters), and inside
+// a word only where the word alone is wider.
+QString wrapped(const QString& text, const QFont& font, int width) {
+    QStringList lines;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (const QString& paragraph : text.split(QStringLiteral("\r\n"))) {
+        for (const QString& part : paragraph.split(QRegularExpression(QStringLiteral("[\r\n]")))) {
+            QTextLayout layout(part, font);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            int lineCount = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                lines << part.mid(line.textStart(), line.textLength());
+                ++lineCount;
+            }
+            layout.endLayout();
+            if (lineCount == 0)
+                lines << QString();
+        }
+    }
+    return lines.join(u'\n');
+}
+
+QScreen* screenForBoxes() {
+    if (QWidget* active = QApplication::activeWindow())
+        return active->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
+TMessageBox::TMessageBox(BoxIcon icon, const QString& caption, const QString& text) : text_(text) {
+    setObjectName(QStringLiteral("MessageBox"));
+    setWindowTitle(caption);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setAccessibleDescription(text);
+
+    Icon = new QLabel;
+    const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    const QIcon picture = style()->standardIcon(icon == BoxIcon::Error ? QStyle::SP_MessageBoxCritical
+                                                                       : QStyle::SP_MessageBoxInformation,
+                                                nullptr, this);
+    Icon->setPixmap(picture.pixmap(QSize(iconSize, iconSize), devicePixelRatio()));
+    Icon->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    Text = new QLabel;
+    Text->setTextFormat(Qt::PlainText);
+    Text->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    Text->setAccessibleName(text);
+
+    OkBtn = new QPushButton(QStringLiteral("OK"));
+    OkBtn->setDefault(true);
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(OkBtn, QDialogButtonBox::AcceptRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+
+    auto* grid = new QGridLayout(this);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+    grid->addWidget(Icon, 0, 0, Qt::AlignTop);
+    grid->addWidget(buttons, 1, 0, 1, 2);
+
+    // The box, icon and margins included, is at most half as wide as the screen.
+    const QRect screen = screenForBoxes()->availableGeometry();
+    const QMargins margins = grid->contentsMargins();
+    const int spacing = std::max(grid->horizontalSpacing(), 0);
+    const int widthLeft = screen.width() / 2 - margins.left() - margins.right() - iconSize - spacing;
+    Text->setText(
+        wrapped(text, Text->font(), std::max(widthLeft, 8 * Text->fontMetrics().averageCharWidth())));
+
+    // What is left of the screen's height below the title bar, less the button row and margins.
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const int heightLeft = screen.height() - 2 * titleBar - margins.top() - margins.bottom() -
+                           std::max(grid->verticalSpacing(), 0) - buttons->sizeHint().height();
+    const QSize textSize = Text->sizeHint();
+    if (textSize.height() <= heightLeft) {
+        grid->addWidget(Text, 0, 1);
+        return;
+    }
+    TextArea = new QScrollArea;
+    TextArea->setFrameShape(QFrame::NoFrame);
+    TextArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    TextArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    TextArea->setWidget(Text);
+    TextArea->setFixedSize(textSize.width() + TextArea->verticalScrollBar()->sizeHint().width(),
+                           std::max(heightLeft, 3 * Text->fontMetrics().height()));
+    TextArea->viewport()->setBackgroundRole(QPalette::Window);
+    grid->addWidget(TextArea, 0, 1);
+}
+
+// Screen readers announce the box as an alert, as they do a system message box.
+void TMessageBox::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
+void ShowOkBox(BoxIcon icon, const QString& caption, const QString& text) {
     // No parent: a top-level dialog is centred on the screen; being application-modal it disables
     // the main window while it is open.
-    QMessageBox box(icon, caption, text);
+    TMessageBox box(icon, caption, text);
     box.setWindowModality(Qt::ApplicationModal);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
     QPointer<QWidget> previous = QApplication::activeWindow();
     box.exec();
     // The window that was active before becomes active again, with its focus where it was.
@@ -22,7 +131,7 @@ void ShowOkBox(QMessageBox::Icon icon, const QString& caption, const QString& te
 
 void MessageDlg(const QString& text, TMsgDlgType type) {
     if (type == TMsgDlgType::mtError)
-        ShowOkBox(QMessageBox::Critical, QStringLiteral("エラー"), text);
+        ShowOkBox(BoxIcon::Error, QStringLiteral("エラー"), text);
     else
-        ShowOkBox(QMessageBox::Information, QStringLiteral("情報"), text);
+        ShowOkBox(BoxIcon::Information, QStringLiteral("情報"), text);
 }

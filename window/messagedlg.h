@@ -1,7 +1,11 @@
 #pragma once
 
-#include <QMessageBox>
+#include <QDialog>
 #include <QString>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
 
 enum class TMsgDlgType { mtError, mtInformation };
 
@@ -9,6 +13,31 @@ enum class TMsgDlgType { mtError, mtInformation };
 // default "OK" button that Esc also answers. Captioned "エラー" or "情報".
 void MessageDlg(const QString& text, TMsgDlgType type);
 
-// The box every message of the program uses: application-modal, centred on the screen, plain text,
-// one "OK" button that is both the default and the Esc button.
-void ShowOkBox(QMessageBox::Icon icon, const QString& caption, const QString& text);
+enum class BoxIcon { Error, Information };
+
+// The box every message of the program uses: application-modal, centred on the screen, the icon,
+// the text as plain text, and one "OK" button that is both the default and the Esc button. The
+// text is wrapped at half the screen's width, inside a word where a word is longer than that (an
+// entry of 3,000 digits), so that every character stays in view; where it would still be taller
+// than the screen, it scrolls. Only the display is wrapped: text() is the message as given.
+class TMessageBox : public QDialog {
+public:
+    TMessageBox(BoxIcon icon, const QString& caption, const QString& text);
+
+    QString text() const { return text_; }
+
+    QLabel* Icon;
+    QLabel* Text;
+    QScrollArea* TextArea = nullptr; // only for a text taller than the screen
+    QPushButton* OkBtn;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QString text_;
+};
+
+// Shows a TMessageBox and waits for OK. Afterwards the window that was active before is active
+// again, with its focus where it was.
+void ShowOkBox(BoxIcon icon, const QString& caption, const QString& text);

@@ -2,11 +2,15 @@
 # End to end in a real X server: starts the program binary and works it as a person does, with X
 # key and mouse events, typing into fields without selecting their text first, and reads the real
 # clipboard back:
-#  1. the worked example, typed right after the start, calculated and copied; a refused entry, after
-#     which the next field takes the typing, and a click that a refusal cancels;
-#  2. sizes 51 and 51, whose eight-line conclusion must show whole in a picture of the window; then
-#     a long calculation cancelled from its progress box, which changes nothing;
-#  3. the worked example under a comma locale.
+#  1. the window is its desktop entry's (class, icons); the worked example, typed right after the
+#     start, partly in full-width digits and with a spreadsheet cell pasted, calculated and copied;
+#     F1 opens the help centred on the window and Esc closes it; a refused entry, after which the
+#     next field takes the typing, and a click that a refusal cancels;
+#  2. Alt highlights the menu bar and the digits typed next land in the field; sizes 51 and 51,
+#     whose eight-line conclusion must show whole in a picture of the window; two long
+#     calculations cancelled by Esc, from the progress box and from the main window, which change
+#     nothing; 3,000 pasted digits and an "x", refused in a box that fits the screen;
+#  3. the worked example under a comma locale, with F10 highlighting the menu bar.
 # Run under an X server: tests/xserver.sh 1024x768x24 tests/e2e/e2e.sh build/app/meandiff [picture prefix]
 set -euo pipefail
 exe=$1
@@ -14,7 +18,19 @@ pictures=${2:-e2e}
 export LC_ALL=C.UTF-8
 
 source "$(dirname "$0")/../xhelpers.sh"
+entry=$(dirname "$0")/../../resources/io.github.meandiff.meandiff.desktop
 clipboard() { xclip -o -selection clipboard -t UTF8_STRING 2>/dev/null; }
+# Puts text on the clipboard, as another program's copy does.
+copy_text() { printf '%s' "$1" | xclip -selection clipboard -t UTF8_STRING; }
+
+# A Japanese input method hands over full-width digits. xdotool types a character that the keyboard
+# map lacks by remapping a key for the moment, which races with the program reading the map: the
+# full-width digits get keys of their own, free ones, before any program starts.
+free_keys=($(xmodmap -pke | awk 'NF == 3 { print $2 }' | tail -n 10))
+[ ${#free_keys[@]} -eq 10 ] || fail "no 10 free key codes for the full-width digits"
+for digit in 0 1 2 3 4 5 6 7 8 9; do
+    xmodmap -e "keycode ${free_keys[digit]} = U$(printf %X $((0xFF10 + digit)))"
+done
 
 # Starts the program (with any environment given as arguments) and waits for its window.
 start() {
@@ -65,20 +81,54 @@ inputs() {
     done
 }
 
+# Copy without moving the focus. The main window has the keyboard back once the box is gone.
 copy_report() {
-    xdotool key --clearmodifiers alt+c # Copy without moving the focus
+    xdotool key --clearmodifiers alt+c
     answer "情報"
-    xdotool windowfocus --sync "$main"
 }
+
+# The geometry of a window: sets x, y, width, height.
+geometry() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    x=$X y=$Y width=$WIDTH height=$HEIGHT
+}
+
+# Whether the window carries the program's icon, not a generic one: its sizes, from 16 to 256.
+icon_sizes() { xprop -id "$1" -len 100000000 _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' '; }
+program_icon() {
+    [ "$(icon_sizes "$1")" = "Icon (16 x 16) Icon (32 x 32) Icon (48 x 48) Icon (64 x 64) Icon (128 x 128) Icon (256 x 256) " ]
+}
+
+# The share of the File title's pixels, in a picture of the main window, that are coloured: the
+# highlight of a menu title the keyboard is on. The title and the menu bar are grey otherwise.
+file_title_colour() {
+    import -window "$main" "$1"
+    convert "$1" -crop "40x${menubar}+0+0" +repage -colorspace HSL -channel G -separate +channel \
+        -threshold 40% -format '%[fx:mean]' info:
+}
+highlighted() { awk -v share="$(file_title_colour "$1")" 'BEGIN { exit !(share > 0.3) }'; }
 
 report() { # the expected report: the arguments are its lines, each followed by CR LF
     local line
     for line in "$@"; do printf '%s\r\n' "$line"; done
 }
 
-# 1. Right after the start the "0" of the first field is selected: typing replaces it.
+# 1. The window is the one of the desktop entry: its class is the entry's StartupWMClass, so that a
+# dock shows it under the entry's name and icon, and it offers the icon in every installed size.
 start
-inputs 9 48 6 11 41 5
+class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+[ "$(xprop -id "$main" WM_CLASS)" = "WM_CLASS(STRING) = \"meandiff\", \"$class\"" ] ||
+    fail "WM_CLASS $(xprop -id "$main" WM_CLASS) does not match StartupWMClass=$class"
+program_icon "$main" || fail "main window icon: $(icon_sizes "$main")"
+
+# Right after the start the "0" of the first field is selected: typing replaces it. Full-width
+# digits, as a Japanese input method gives them, are taken as ASCII; a spreadsheet cell, "11" and a
+# line break, pastes as 11.
+inputs ９ ４８ 6
+copy_text $'11\r\n'
+xdotool key ctrl+v Tab
+inputs 41 5
 click_at 297 172 # CalcBtn
 copy_report
 expected=$(report "標本数１	9" "平均値１	48" "標準偏差１	6" "標本数２	11" "平均値２	41" "標準偏差２	5" \
@@ -88,6 +138,21 @@ expected=$(report "標本数１	9" "平均値１	48" "標準偏差１	6" "標本
 actual=$(clipboard | od -An -tx1)
 [ "$actual" = "$expected" ] || fail "clipboard report differs:
 $(clipboard | cat -A)"
+
+# F1 opens the help viewer on the main window, with the program's icon; Esc closes it and the main
+# window has the keyboard again.
+xdotool key F1
+wait_until shown "平均値の差の検定 ヘルプ" || fail "F1 opens no help"
+viewer=$(window_id "平均値の差の検定 ヘルプ")
+geometry "$main"
+main_x=$((x + width / 2)) main_y=$((y + height / 2))
+geometry "$viewer"
+off_x=$((x + width / 2 - main_x)) off_y=$((y + height / 2 - main_y))
+# Within the few pixels that a window manager's frame puts between the two centres.
+[ "${off_x#-}" -le 12 ] && [ "${off_y#-}" -le 12 ] || fail "help viewer centred $off_x,$off_y px off the window's centre"
+program_icon "$viewer" || fail "help viewer icon: $(icon_sizes "$viewer")"
+xdotool key Escape
+wait_until gone "平均値の差の検定 ヘルプ" || fail "Esc leaves the help viewer open"
 
 # A new mean, selected by a double click; a non-number in Sd1Edit left by Tab: the error box, and
 # the next field takes the typing. Then a non-number there and a click on Calculate: the error box,
@@ -102,6 +167,8 @@ typed 12 # into NSamples2, entered as by Tab
 xdotool key Tab
 typed xyz
 click_at 297 172 # CalcBtn
+wait_until shown "エラー" || fail "no error box"
+program_icon "$(window_id "エラー")" || fail "error box icon: $(icon_sizes "$(window_id "エラー")")"
 answer "エラー"
 copy_report
 refused=$(clipboard | tr -d '\r' | head -n 13)
@@ -112,10 +179,19 @@ expected_lines=$(printf '%s\n' "標本数１	9" "平均値１	50" "標準偏差�
 $refused"
 finish
 
-# 2. Sizes 51 and 51: eight lines of conclusion, laid out to fit the label. In a picture of the
-# window the label's first and last rows of pixels are blank: no line is cut.
+# 2. Alt alone gives the menu bar the keyboard, and its first title shows it; the digits typed
+# next are no menu key: they go back to the field, over its selected "0".
 start
-inputs 51 10 3 51 12 3
+! highlighted "$pictures-menubar.png" || fail "the menu bar is highlighted before Alt ($pictures-menubar.png)"
+xdotool key alt
+highlighted "$pictures-menubar-alt.png" || fail "no title highlighted after Alt ($pictures-menubar-alt.png)"
+typed 51
+! highlighted "$pictures-menubar.png" || fail "the menu bar keeps the keyboard after 51 ($pictures-menubar.png)"
+xdotool key Tab
+
+# Sizes 51 and 51: eight lines of conclusion, laid out to fit the label. In a picture of the
+# window the label's first and last rows of pixels are blank: no line is cut.
+inputs 10 3 51 12 3
 click_at 297 172 # CalcBtn
 copy_report
 before=$(clipboard)
@@ -128,28 +204,44 @@ column_colours() { convert "$picture" -crop "161x97+232+$((272 + menubar))" +rep
 [ "$(row_colours 368)" = 1 ] || fail "the conclusion's last row of pixels is not blank: a line is cut ($picture)"
 [ "$(column_colours)" -gt 1 ] || fail "the conclusion shows nothing ($picture)"
 
-# A long calculation (sizes of a billion): its progress box appears, Esc cancels it, and the window
-# shows what it showed before.
+# A long calculation (sizes of a billion): its progress box appears and takes the keyboard, also
+# without a window manager, and Esc cancels it. Esc cancels it too where the main window has the
+# keyboard. The window shows what it showed before.
 click_at 140 66 2 # NSamples1
 typed 1000000000
 xdotool key Tab Tab Tab
 typed 1000000000
 xdotool key Tab
-click_at 297 172 # CalcBtn
-wait_until shown "計算中" || fail "no progress box for a long calculation"
-box=$(window_id "計算中")
-xdotool windowfocus --sync "$box"
-xdotool key --clearmodifiers Escape
-wait_until gone "計算中" || fail "the progress box stays after Esc"
-xdotool windowfocus --sync "$main"
+for escape_in in box main; do
+    click_at 297 172 # CalcBtn
+    wait_until shown "計算中" || fail "no progress box for a long calculation"
+    [ "$escape_in" = box ] || xdotool windowfocus --sync "$main"
+    xdotool key --clearmodifiers Escape
+    wait_until gone "計算中" || fail "the progress box stays after Esc in the $escape_in window"
+done
 copy_report
 after=$(clipboard | tr -d '\r' | sed -n '2,3p;5,$p')
 [ "$after" = "$(printf '%s' "$before" | tr -d '\r' | sed -n '2,3p;5,$p')" ] || fail "a cancelled calculation changed the window:
 $after"
+
+# 3,000 digits and an "x" pasted as a size: the error box wraps them within half the screen's width
+# and stays on the screen.
+click_at 140 66 2 # NSamples1
+copy_text "$(printf '7%.0s' $(seq 3000))x"
+xdotool key ctrl+v Tab
+wait_until shown "エラー" || fail "no error box for 3,000 digits and an x"
+geometry "$(window_id "エラー")"
+import -window "$(window_id "エラー")" "$pictures-longentry.png"
+[ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + width)) -le 1024 ] && [ $((y + height)) -le 768 ] &&
+    [ "$width" -le 512 ] || fail "error box at $x,$y ${width}x$height on a screen of 1024x768 ($pictures-longentry.png)"
+answer "エラー"
 finish
 
 # 3. With the user's decimal comma the window calculates and writes its numbers with a comma.
 start LC_ALL=de_DE.UTF-8
+xdotool key F10
+highlighted "$pictures-menubar-f10.png" || fail "no title highlighted after F10 ($pictures-menubar-f10.png)"
+xdotool key Escape
 inputs 9 48 6 11 41 5
 click_at 297 172 # CalcBtn
 copy_report

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The installed program in an X server: its window appears, and F1 opens the help viewer on the
-# help document (whose title the viewer shows), not on the message that the file is missing.
+# The installed program in an X server: its window appears as its installed desktop entry's (the
+# window's class is the entry's StartupWMClass), and F1 opens the help viewer on the help document
+# (whose title the viewer shows), not on the message that the file is missing.
 #   tests/xserver.sh 1024x768x24 tests/package/installed_help.sh /usr/bin/meandiff
 set -euo pipefail
 source "$(dirname "$0")/../xhelpers.sh"
@@ -10,7 +11,12 @@ export LC_ALL=C.UTF-8
 app=$!
 trap 'kill "$app" 2>/dev/null || true' EXIT
 wait_until shown "平均値の差の検定" || fail "the installed program shows no window"
-xdotool windowfocus --sync "$(window_id "平均値の差の検定")"
+main=$(window_id "平均値の差の検定")
+entry=/usr/share/applications/io.github.meandiff.meandiff.desktop
+class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+[ -n "$class" ] && [ "$(xprop -id "$main" WM_CLASS)" = "WM_CLASS(STRING) = \"meandiff\", \"$class\"" ] ||
+    fail "the window's $(xprop -id "$main" WM_CLASS) does not match $entry"
+xdotool windowfocus --sync "$main"
 xdotool key F1
 wait_until shown "平均値の差の検定 ヘルプ" || {
     shown "meandiff ヘルプ" && fail "F1 shows the message that the help file is missing"

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QTimer>
@@ -154,6 +155,32 @@ private slots:
         QTRY_VERIFY(viewer->verticalScrollBar()->value() > 0); // at topic 1, below the contents
 
         WinHelp(Application::instance()->HelpFile(), HELP_QUIT, 0);
+        QTRY_VERIFY(!helpViewerWindow());
+    }
+
+    // The viewer opens as near the main window's centre as the screen lets it, and Esc and Ctrl+W
+    // close it.
+    void helpViewerOpensOnTheWindowAndClosesByKey() {
+        form->move(form->pos() + QPoint(40, 10));
+        QTest::keyClick(form->NSamples1, Qt::Key_F1);
+        QTextBrowser* viewer = helpViewerWindow();
+        QVERIFY(viewer && viewer->isVisible());
+        const QRect screen = form->screen()->availableGeometry();
+        const QRect frame = viewer->frameGeometry();
+        QVERIFY(screen.contains(frame));
+        const QPoint off = frame.center() - form->frameGeometry().center();
+        // Off the centre only where an edge of the screen holds it back.
+        QVERIFY2(qAbs(off.x()) <= 2 || frame.left() == screen.left() || frame.right() == screen.right(),
+                 qPrintable(QString::number(off.x())));
+        QVERIFY2(qAbs(off.y()) <= 2 || frame.top() == screen.top() || frame.bottom() == screen.bottom(),
+                 qPrintable(QString::number(off.y())));
+        QVERIFY(QTest::qWaitForWindowActive(viewer));
+        QTest::keyClick(viewer, Qt::Key_Escape);
+        QTRY_VERIFY(!helpViewerWindow());
+
+        click(form->HelpBtn);
+        QVERIFY(helpViewerWindow() && QTest::qWaitForWindowActive(helpViewerWindow()));
+        QTest::keyClick(helpViewerWindow(), Qt::Key_W, Qt::ControlModifier);
         QTRY_VERIFY(!helpViewerWindow());
     }
 

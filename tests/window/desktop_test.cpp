@@ -19,13 +19,6 @@
 
 namespace {
 
-// The pictures go to the build folder, named after the platform and the scale they were taken at.
-QString picturePath(const QString& name) {
-    return QStringLiteral(PICTURE_DIR "/%1-%2-x%3.png")
-        .arg(name, QGuiApplication::platformName())
-        .arg(qApp->devicePixelRatio());
-}
-
 // Whether a row of the picture holds nothing but the colour of its first pixel.
 bool blankRow(const QImage& image, int y, int left, int right) {
     for (int x = left; x < right; ++x)
@@ -231,16 +224,43 @@ private slots:
         auto said = [](QObject* o, QAccessible::Text t) {
             return QAccessible::queryAccessibleInterface(o)->text(t);
         };
-        const std::pair<QWidget*, QString> names[] = {
-            {form->NSamples1, "標本１の標本数"}, {form->Mean1Edit, "標本１の平均値"},
-            {form->Sd1Edit, "標本１の標準偏差"}, {form->NSamples2, "標本２の標本数"},
-            {form->Mean2Edit, "標本２の平均値"}, {form->Sd2Edit, "標本２の標準偏差"},
-            {form->FValueEdit, "Ｆ値"},          {form->ProbFEdit, "Ｆ値の確率"},
-            {form->TValueEdit, "ｔ値"},          {form->DegFreeEdit, "自由度"},
-            {form->ProbTEdit, "ｐ値"},           {form->CalcBtn, "計算(R)"},
-            {form->ExitBtn, "終了(X)"},          {form->IsSdKnown, "母集団の標準偏差は既知"}};
+        const std::pair<QWidget*, QString> names[] = {{form->NSamples1, "標本１の標本数"},
+                                                      {form->Mean1Edit, "標本１の平均値"},
+                                                      {form->Sd1Edit, "標本１の標準偏差"},
+                                                      {form->NSamples2, "標本２の標本数"},
+                                                      {form->Mean2Edit, "標本２の平均値"},
+                                                      {form->Sd2Edit, "標本２の標準偏差"},
+                                                      {form->FValueEdit, "Ｆ値"},
+                                                      {form->ProbFEdit, "Ｆ値の確率"},
+                                                      {form->TValueEdit, "ｔ値"},
+                                                      {form->DegFreeEdit, "自由度"},
+                                                      {form->ProbTEdit, "ｐ値"},
+                                                      {form->CalcBtn, "計算"},
+                                                      {form->ExitBtn, "終了"},
+                                                      {form->IsSdKnown, "母集団の標準偏差は既知"}};
         for (const auto& [widget, name] : names)
             QCOMPARE(said(widget, QAccessible::Name), name);
+        // A button's access key is its shortcut, not part of its name.
+        const std::pair<QWidget*, QString> shortcuts[] = {{form->CalcBtn, "Alt+R"},
+                                                          {form->HelpBtn, "Alt+H"},
+                                                          {form->CopyBtn, "Alt+C"},
+                                                          {form->ExitBtn, "Alt+X"}};
+        for (const auto& [button, keys] : shortcuts)
+            QCOMPARE(said(button, QAccessible::Accelerator), keys);
+        // The results read as text that can be selected but not edited; the inputs are editable.
+        form->ProbTEdit->setText(QStringLiteral("0.25"));
+        for (QLineEdit* result :
+             {form->FValueEdit, form->ProbFEdit, form->TValueEdit, form->DegFreeEdit, form->ProbTEdit}) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(result);
+            QVERIFY2(!iface->state().editable && iface->state().readOnly, qPrintable(result->objectName()));
+            QVERIFY2(!iface->editableTextInterface() && iface->textInterface(),
+                     qPrintable(result->objectName()));
+        }
+        QAccessibleInterface* probT = QAccessible::queryAccessibleInterface(form->ProbTEdit);
+        QCOMPARE(probT->textInterface()->text(0, probT->textInterface()->characterCount()),
+                 QStringLiteral("0.25"));
+        QCOMPARE(probT->text(QAccessible::Value), QStringLiteral("0.25"));
+        QVERIFY(QAccessible::queryAccessibleInterface(form->NSamples1)->state().editable);
         QCOMPARE(said(form->ProbTEdit, QAccessible::Description),
                  QStringLiteral("確率変数が上の値よりも大きくなる確率"));
         QCOMPARE(said(form->ConclusionLabel, QAccessible::Name), QStringLiteral("計算されていません。"));

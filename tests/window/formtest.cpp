@@ -27,7 +27,16 @@ void FormTest::type(const QString& text) {
     if (text.isEmpty())
         QTest::keyClick(f, Qt::Key_Delete);
     else
-        QTest::keyClicks(f, text);
+        typeChars(f, text);
+}
+
+void FormTest::typeChars(QWidget* w, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(w, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+    }
 }
 
 void FormTest::tab() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }
@@ -52,4 +61,10 @@ QStringList FormTest::boxes() {
 QStringList FormTest::results() const {
     return {form->FValueEdit->text(),  form->ProbFEdit->text(), form->TValueEdit->text(),
             form->DegFreeEdit->text(), form->ProbTEdit->text(), form->ConclusionLabel->text()};
+}
+
+QString FormTest::picturePath(const QString& name) {
+    return QStringLiteral(PICTURE_DIR "/%1-%2-x%3.png")
+        .arg(name, QGuiApplication::platformName())
+        .arg(qApp->devicePixelRatio());
 }

@@ -26,6 +26,9 @@ protected:
 
     // Replaces the text of the focused edit: select all, type.
     void type(const QString& text);
+    // Types into w one key event a character, as a keyboard or an input method delivers them,
+    // full-width characters included.
+    static void typeChars(QWidget* w, const QString& text);
     void tab();
     // Types the six inputs in tab order, starting in NSamples1, and leaves the last field.
     void enterInputs(const QStringList& values);
@@ -33,6 +36,8 @@ protected:
     // The boxes that appeared ("caption|text"), once the main window is active again after them.
     QStringList boxes();
     QStringList results() const;
+    // Where a test keeps a picture: the build folder, under the name, the platform and the scale.
+    static QString picturePath(const QString& name);
 
 private slots:
     void init();

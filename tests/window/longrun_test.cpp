@@ -79,6 +79,29 @@ private slots:
         QVERIFY(form->Record == record);
     }
 
+    // The box asks for the keyboard as it appears, but where no window manager hands it over the
+    // main window keeps it: Esc there cancels too. The busy cursor shows only while a run lasts, and
+    // the main window has the keyboard again afterwards.
+    void escInTheMainWindowCancelsAndTheBusyCursorGoes() {
+        prepareLongRun();
+        QCOMPARE(form->cursor().shape(), Qt::ArrowCursor); // after the worked example
+        const QStringList before = results();
+        QVERIFY(calculateWithBox([&](TProgressBox* box) {
+            QTRY_COMPARE(QApplication::activeWindow(), box);
+            QCOMPARE(form->cursor().shape(), Qt::BusyCursor);
+            QTest::keyClick(form->NSamples1, Qt::Key_Escape);
+        }));
+        QCOMPARE(results(), before);
+        QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
+        QTRY_VERIFY(form->isActiveWindow());
+
+        enterInputs({"25", "1000", "1", "25", "0", "1"}); // a run that fails
+        click(form->IsSdKnown);
+        click(form->CalcBtn);
+        QCOMPARE(boxes(), QStringList{"平均値の差の検定|浮動小数点数のオーバーフロー."});
+        QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
+    }
+
     void closingTheWindowDuringARunEndsIt() {
         prepareLongRun();
         QVERIFY(calculateWithBox([&](TProgressBox*) { form->close(); }));

@@ -1,8 +1,11 @@
 #include "modalanswerer.h"
 
+#include "window/messagedlg.h"
+
 #include <QApplication>
-#include <QMessageBox>
 #include <QPushButton>
+
+#include <utility>
 
 ModalAnswerer::ModalAnswerer() {
     timer_.setInterval(5);
@@ -19,12 +22,11 @@ QStringList ModalAnswerer::takeSeen() {
 }
 
 void ModalAnswerer::poll() {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    auto* box = dynamic_cast<TMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible())
         return;
     seen_ << box->windowTitle() + u'|' + box->text();
-    if (QPushButton* ok = box->defaultButton())
-        ok->click();
-    else
-        box->reject();
+    if (inspect_)
+        std::exchange(inspect_, {})(box);
+    box->OkBtn->click();
 }
