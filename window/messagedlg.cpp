@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -108,6 +110,7 @@ TMessageBox::TMessageBox(BoxIcon icon, const QString& caption, const QString& te
                            std::max(heightLeft, 3 * Text->fontMetrics().height()));
     TextArea->viewport()->setBackgroundRole(QPalette::Window);
     grid->addWidget(TextArea, 0, 1);
+    OkBtn->installEventFilter(this);
 }
 
 // Screen readers announce the box as an alert, as they do a system message box.
@@ -115,6 +118,27 @@ void TMessageBox::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     QAccessibleEvent alert(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
+}
+
+bool TMessageBox::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !TextArea)
+        return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    static const std::pair<int, QAbstractSlider::SliderAction> scrolls[] = {
+        {Qt::Key_Up, QAbstractSlider::SliderSingleStepSub},
+        {Qt::Key_Down, QAbstractSlider::SliderSingleStepAdd},
+        {Qt::Key_PageUp, QAbstractSlider::SliderPageStepSub},
+        {Qt::Key_PageDown, QAbstractSlider::SliderPageStepAdd},
+        {Qt::Key_Home, QAbstractSlider::SliderToMinimum},
+        {Qt::Key_End, QAbstractSlider::SliderToMaximum}};
+    for (const auto& [code, action] : scrolls)
+        if (key->key() == code) {
+            TextArea->verticalScrollBar()->triggerAction(action);
+            return true;
+        }
+    return false;
 }
 
 void ShowOkBox(BoxIcon icon, const QString& caption, const QString& text) {

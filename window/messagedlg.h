@@ -33,6 +33,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // OK keeps the focus, so the keys that scroll a text are taken from it: Up, Down, Page Up,
+    // Page Down, Home and End scroll a text taller than the screen, whose end a keyboard user could
+    // not reach otherwise.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString text_;

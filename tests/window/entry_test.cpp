@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 
 // What arrives in an input field other than by plain ASCII keys: full-width characters from a
 // Japanese input method, cells pasted from a spreadsheet, and an entry too long for any box.
@@ -132,6 +133,28 @@ private slots:
         QCOMPARE(boxes(), QStringList{"エラー|'" + entry + "' は整数ではありません"});
         QCOMPARE(problems, QStringList{});
         QCOMPARE(form->NSamples1->text(), QStringLiteral("0"));
+    }
+
+    // A text taller than the screen scrolls by key while OK keeps the focus, so the end of a long
+    // entry, where the offending character may be, is within a keyboard user's reach.
+    void aTallBoxScrollsByKey() {
+        TMessageBox box(BoxIcon::Error, QStringLiteral("エラー"), QString(60000, u'7') + u'x');
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QVERIFY(box.TextArea);
+        QScrollBar* bar = box.TextArea->verticalScrollBar();
+        QCOMPARE(bar->value(), 0);
+        QTest::keyClick(box.OkBtn, Qt::Key_Down);
+        QCOMPARE(bar->value(), bar->singleStep());
+        QTest::keyClick(box.OkBtn, Qt::Key_PageDown);
+        QCOMPARE(bar->value(), bar->singleStep() + bar->pageStep());
+        QTest::keyClick(box.OkBtn, Qt::Key_End);
+        QCOMPARE(bar->value(), bar->maximum());
+        QTest::keyClick(box.OkBtn, Qt::Key_Home);
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(box.isVisible());
+        QTest::keyClick(box.OkBtn, Qt::Key_Return);
+        QVERIFY(!box.isVisible());
     }
 };
 
