@@ -2,8 +2,9 @@
 # meandiff-batch stops with exit status 2 and says why when its output cannot be written: a full
 # disk (/dev/full) and a pipe whose reader has gone while SIGPIPE is ignored.
 #   tests/batch/write_errors.sh build/batch/meandiff-batch
+#   tests/batch/write_errors.sh qemu-aarch64 build-arm64/batch/meandiff-batch
 set -uo pipefail
-batch=$1
+batch=("$@")
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
@@ -17,7 +18,7 @@ fail() {
     for ((i = 0; i < 20000; i++)); do echo "9,48,6,11,41,5"; done
 } >"$dir/table.csv"
 
-"$batch" "$dir/table.csv" >/dev/full 2>"$dir/err"
+"${batch[@]}" "$dir/table.csv" >/dev/full 2>"$dir/err"
 status=$?
 [ "$status" -eq 2 ] || fail "/dev/full: exit status $status"
 grep -q "cannot write the output: No space left on device" "$dir/err" || fail "/dev/full: $(cat "$dir/err")"
@@ -25,7 +26,7 @@ grep -q "cannot write the output: No space left on device" "$dir/err" || fail "/
 # The reader takes one line and goes; with SIGPIPE ignored every later write fails with EPIPE.
 (
     trap '' PIPE
-    "$batch" "$dir/table.csv" 2>"$dir/err" | head -n 1 >/dev/null
+    "${batch[@]}" "$dir/table.csv" 2>"$dir/err" | head -n 1 >/dev/null
     echo "${PIPESTATUS[0]}" >"$dir/status"
 )
 status=$(cat "$dir/status")
