@@ -29,7 +29,15 @@ trap 'rm -rf "$scratch"' EXIT
 tree="$scratch/meandiff-$version"
 mkdir "$tree"
 tar --exclude=./.git --exclude='./build*' --exclude=./dist -cf - . | tar -xf - -C "$tree"
-(cd "$tree" && dpkg-buildpackage -b -us -uc --host-arch="$arch")
+# A cross-build names its compilers for dpkg, and runs no tests: the arm64 tests run under qemu in
+# scripts/test.sh.
+cross=()
+if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+    gnu_type=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)
+    export CC=$gnu_type-gcc CXX=$gnu_type-g++ DEB_BUILD_OPTIONS=nocheck
+    cross=(--build-profiles=cross,nocheck)
+fi
+(cd "$tree" && dpkg-buildpackage -b -us -uc --host-arch="$arch" "${cross[@]}")
 
 mkdir -p dist
 rm -f dist/meandiff_"$version"_"$arch".* dist/meandiff-dbgsym_"$version"_"$arch".*
