@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds meandiff and runs every test: the engine and the batch program, the window on Qt's offscreen
 # platform and on a real X server (Xvfb) at scale 1 and 2, the program end to end under Xvfb with
-# and without a window manager; then all of it again with AddressSanitizer and
+# and without a window manager; the engine, batch and window again cross-built for arm64 and run
+# under qemu; then all of it again with AddressSanitizer and
 # UndefinedBehaviorSanitizer; then a short run of each fuzzer; then the Debian package, built,
 # checked, installed, used and removed.
 set -euo pipefail
@@ -11,6 +12,13 @@ scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default
 ctest --preset default -j2
+
+# arm64, cross-built with Debian's aarch64 toolchain: the engine, batch and offscreen window tests
+# run under qemu-aarch64. The preset leaves out the X server tests and the one test that sums a
+# billion terms, which would take most of an hour under emulation; both run natively above.
+cmake --preset arm64 >/dev/null
+cmake --build --preset arm64
+ctest --preset arm64 -j2
 
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize
