@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -33,5 +34,17 @@ inline Ext fromBits(ExtBits bits) {
     std::memcpy(reinterpret_cast<unsigned char*>(&value) + 8, &bits.signExponent, sizeof bits.signExponent);
     return value;
 }
+
+// Powers of two, for sums that carry their terms as value * 2^scale. Scaling between normal values
+// is exact; only a result outside the normal range is rounded (to a subnormal, 0 or infinity).
+inline Ext scaleBy(Ext value, int k) { return std::scalbn(value, k); }
+
+// The binary exponent e of a finite non-zero value, 2^e <= |value| < 2^(e+1), subnormals included.
+// Zero gives a value below every exponent a non-zero value can have.
+inline int exponentOf(Ext value) { return std::ilogb(value); }
+
+// The exponents of the smallest normal and the largest finite value.
+constexpr int MinNormalExponent = -16382;
+constexpr int MaxExponent = 16383;
 
 } // namespace meandiff::fp

@@ -38,7 +38,7 @@ TProgressBox::TProgressBox(QWidget* owner) : QDialog(owner) {
 }
 
 void TProgressBox::setProgress(std::int64_t done, std::int64_t toDo) {
-    Bar->setValue(toDo > 0 ? static_cast<int>(std::min<std::int64_t>(done, toDo) * 1000 / toDo) : 0);
+    Bar->setValue(meandiff::progressPermille(done, toDo));
 }
 
 // Centred on the main window, which it belongs to.

@@ -1,12 +1,15 @@
 #include "engine/errors.h"
 #include "engine/prob.h"
 #include "engine/runcontrol.h"
+#include "engine/testprocedure.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -140,18 +143,26 @@ long double fullTProb(std::int32_t df, long double t) {
     return s > 0.5L ? 0.5L : s;
 }
 
-long double fullFProb(std::int32_t m, std::int32_t n, long double f) {
+// With leftNormal, also tells whether one of its values left the normal range (a subnormal, or a
+// non-zero term that became 0): only where none did must the scaled sums give these very bits.
+long double fullFProb(std::int32_t m, std::int32_t n, long double f, bool* leftNormal = nullptr) {
+    bool left = false;
+    const auto watch = [&left](long double before, long double v) {
+        left = left || (v != 0 && std::fabs(v) < std::numeric_limits<long double>::min()) ||
+               (v == 0 && before != 0);
+        return v;
+    };
     long double x = 1 / (m * f / n + 1), y = 1 - x, p;
     if (m % 2 && n % 2) {
         long double theta = std::atan(std::sqrt(n / (m * f))), term = std::sqrt(y * x);
         for (std::int64_t k = 3; k <= m; k += 2) {
             theta = theta + term;
-            term = static_cast<long double>(k - 1) * term * y / static_cast<long double>(k);
+            term = watch(term, static_cast<long double>(k - 1) * term * y / static_cast<long double>(k));
         }
         term = static_cast<long double>(m) * term;
         for (std::int64_t k = 3; k <= n; k += 2) {
             theta = theta - term;
-            term = static_cast<long double>(k + m - 2) * term * x / static_cast<long double>(k);
+            term = watch(term, static_cast<long double>(k + m - 2) * term * x / static_cast<long double>(k));
         }
         p = 1 - theta * 2 / 3.141592653589793238462643383279502884L;
     } else {
@@ -160,13 +171,15 @@ long double fullFProb(std::int32_t m, std::int32_t n, long double f) {
             std::swap(x, y);
             std::swap(m, n);
         }
-        long double s = std::exp(std::log(x) * (static_cast<long double>(n) / 2)), term = s;
+        long double s = watch(x, std::exp(std::log(x) * (static_cast<long double>(n) / 2))), term = s;
         for (std::int64_t k = 2; k < m; k += 2) {
-            term = static_cast<long double>(k + n - 2) * term * y / static_cast<long double>(k);
+            term = watch(term, static_cast<long double>(k + n - 2) * term * y / static_cast<long double>(k));
             s = s + term;
         }
         p = exchanged ? s : 1 - s;
     }
+    if (leftNormal)
+        *leftNormal = left;
     return p < 0 ? 0 : p > 1 ? 1 : p;
 }
 
@@ -201,6 +214,92 @@ TEST(Prob, SumsThatStopEarlyGiveTheFullSumsBitForBit) {
     EXPECT_GT(t1000.termsSkipped(), TProbTerms(30002) / 2);
     EXPECT_GT(f30.termsSkipped(), FProbTerms(30001, 30002) / 2);
     EXPECT_GT(f1e6.termsSkipped(), FProbTerms(30001, 30001) / 4);
+}
+
+// Every parity combination, degrees of freedom up to 30,000 around the sub-blocks and blocks of
+// the sums, f from 1e-3 to 1e3: wherever the plain series keeps its values normal, the scaled sums
+// are that series bit for bit. Where it does not (its even start underflows from about 32,000
+// degrees of freedom at f = 1, sooner for other f), the sums must be the series' value instead: the
+// tests against the exact distribution below.
+TEST(Prob, ScaledSumsAreThePlainSeriesWhereverItStaysNormal) {
+    const std::int32_t dfs[] = {1, 2, 3, 6, 255, 256, 257, 258, 8193, 8194, 19999, 20000, 29999, 30000};
+    const long double fs[] = {1e-3L, 0.3L, 1, 1.0001L, 2.5L, 40, 1e3L};
+    int plainLeftNormal = 0;
+    for (std::int32_t m : dfs) {
+        for (std::int32_t n : dfs) {
+            for (long double f : fs) {
+                bool leftNormal = false;
+                const long double plain = fullFProb(m, n, f, &leftNormal);
+                if (leftNormal) {
+                    ++plainLeftNormal;
+                    continue;
+                }
+                EXPECT_EQ(FProb(m, n, f), plain) << "m=" << m << " n=" << n << " f=" << (double)f;
+            }
+        }
+    }
+    // The table reaches where the plain series leaves the normal range, but mostly stays inside it.
+    EXPECT_GT(plainLeftNormal, 0);
+    EXPECT_LT(plainLeftNormal, static_cast<int>(std::size(dfs) * std::size(dfs) * std::size(fs) / 4));
+}
+
+// Two equal variances give F = 1, whose probability is 1/2 by symmetry at every size: the even
+// sum's start underflows from 32,800 degrees of freedom on, the both-odd first sum's terms from
+// about the same. Sizes beyond 10^7 take seconds each: the disabled test below, run by hand.
+void expectOneHalfForEqualVariances(std::initializer_list<std::int32_t> dfs) {
+    for (std::int32_t m : dfs)
+        EXPECT_CLOSE(FProb(m, m, 1), 0.5L, 1e-12L) << "m=" << m;
+}
+
+TEST(Prob, EqualVariancesHaveProbabilityOneHalfAtEverySize) {
+    expectOneHalfForEqualVariances({32767, 32768, 32799, 32800, 32801, 32802, 40000, 40001, 65535, 65536,
+                                    1000000, 1000001, 9999999, 10000000});
+}
+
+TEST(Prob, DISABLED_EqualVariancesHaveProbabilityOneHalfUpTo2To31) {
+    expectOneHalfForEqualVariances({99999999, 100000000, 999999999, 1000000000, 2147483645, 2147483646});
+}
+
+// Rows of runs with SDs 1 and sd2 >= 1 and the exact P(F > sd2^2), made and cross-checked by
+// make_fprob_exact.py.
+struct ExactTail {
+    std::int32_t n1, n2;
+    double sd2;
+    long double upper;
+};
+const ExactTail exactTails[] = {
+#include "fprob_exact.inc"
+};
+
+// The F-test of a run against the exact distribution: ProbF within 1e-9, and the test it chooses
+// that of an exact F-test at 0.025 unless the exact probability is within 1e-9 of the level. Rows
+// whose F sum has more than maxTerms terms are left to the disabled test, run by hand.
+void expectExactFTest(std::int64_t maxTerms) {
+    for (const ExactTail& row : exactTails) {
+        if (FProbTerms(row.n2 - 1, row.n1 - 1) > maxTerms)
+            continue;
+        TestRecord r;
+        r.Count1 = row.n1, r.Sd1 = 1, r.Count2 = row.n2, r.Sd2 = row.sd2;
+        try {
+            RunTest(r, TestChoices{"0.05", true, false});
+        } catch (const EIntOverflow&) {
+            // Sizes beyond a 32-bit pooled df: the run stops after the F-test has stored its results.
+            EXPECT_GT(std::int64_t{row.n1} + row.n2 - 2, std::numeric_limits<std::int32_t>::max());
+        }
+        const std::string name = "n1=" + std::to_string(row.n1) + " n2=" + std::to_string(row.n2) +
+                                 " sd2=" + std::to_string(row.sd2);
+        ASSERT_EQ(r.FValue, row.sd2 * row.sd2) << name;
+        EXPECT_CLOSE(r.ProbF, row.upper, 1e-9L) << name;
+        if (std::fabs(row.upper - 0.025L) > 1e-9L) {
+            EXPECT_EQ(r.EqualVariance, row.upper > 0.025L) << name;
+        }
+    }
+}
+
+TEST(Prob, FTestOfLargeSamplesFollowsTheExactDistribution) { expectExactFTest(20000000); }
+
+TEST(Prob, DISABLED_FTestOfLargeSamplesFollowsTheExactDistributionUpTo2To31) {
+    expectExactFTest(std::numeric_limits<std::int64_t>::max());
 }
 
 TEST(Prob, CancelledSumsStopAtTheirNextCheckpoint) {

@@ -1,12 +1,15 @@
 #include "engine/errors.h"
 #include "engine/numtext.h"
 #include "engine/prob.h"
+#include "engine/runcontrol.h"
 #include "engine/testprocedure.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace meandiff {
 namespace {
@@ -351,6 +354,40 @@ TEST(RunTest, HugeSizesStopWhereTheDegreesOfFreedomOverflow) {
     EXPECT_EQ(welch.TestMode, 2);
     EXPECT_GT(welch.DegFree, 2147483647.0);
     EXPECT_EQ(welch.ProbT, -7);
+}
+
+// The progress bar over whole runs: the F sum, then the t sum of the test the F-test chose, which
+// may be shorter than the one expected at first (Welch) or skip terms that cannot change it. Seen at
+// every change of the progress, the bar starts at 0, never moves back, and reaches its end once, at
+// the very end of the run.
+TEST(RunTest, ProgressBarRunsToItsEndOnce) {
+    struct Row {
+        const char* name;
+        TestRecord inputs;
+        int testMode;
+        bool skips;
+    };
+    const Row rows[] = {
+        {"pooled, every term", inputs(150001, 0.001, 1, 200001, 0, 1.001), 1, false},
+        {"welch, shorter t sum", inputs(150001, 0.001, 1, 200001, 0, 1.5), 2, false},
+        {"welch, t sum stops early", inputs(150001, 3, 1, 200001, 0, 3), 2, true},
+    };
+    for (const Row& row : rows) {
+        RunControl control;
+        std::vector<int> bar;
+        control.onProgress(
+            [&] { bar.push_back(progressPermille(control.termsDone(), control.termsToDo())); });
+        TestRecord r = row.inputs;
+        ASSERT_EQ(RunTest(r, tTwoSided, &control), RunOutcome::Completed) << row.name;
+        EXPECT_EQ(r.TestMode, row.testMode) << row.name;
+        EXPECT_EQ(control.termsSkipped() > 0, row.skips) << row.name;
+        ASSERT_FALSE(bar.empty()) << row.name;
+        EXPECT_EQ(bar.front(), 0) << row.name;
+        EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end())) << row.name;
+        EXPECT_EQ(bar.back(), 1000) << row.name;
+        EXPECT_EQ(std::count(bar.begin(), bar.end(), 1000), 1) << row.name;
+    }
+    EXPECT_EQ(progressPermille(2000000000, 3000000000), 666); // no overflow at a billion terms
 }
 
 } // namespace
