@@ -1,26 +1,32 @@
 #pragma once
 
+#include "engine/softext.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 // The extended format every calculation runs in: sign, 15-bit exponent, 64-bit significand with
 // an explicit integer bit, rounded to nearest with ties to even after each operation.
+//
+// Where long double is the x87's 80-bit format the hardware does this arithmetic exactly, and Ext is
+// long double. Everywhere else (and on x86 when MEANDIFF_SOFT_EXT is defined) Ext is SoftExt, which
+// gives the same bits in software. The formulas are written once, for either.
+#if (defined(__x86_64__) || defined(__i386__)) && __LDBL_MANT_DIG__ == 64
+#define MEANDIFF_HAS_X87 1
+#endif
+
 namespace meandiff::fp {
 
+#if defined(MEANDIFF_HAS_X87) && !defined(MEANDIFF_SOFT_EXT)
 using Ext = long double;
-static_assert(sizeof(Ext) >= 10 && __LDBL_MANT_DIG__ == 64, "needs the 80-bit extended format");
+#else
+#define MEANDIFF_EXT_IS_SOFT 1
+using Ext = SoftExt;
+#endif
 
-// An extended value's encoding, field by field: bit 15 of signExponent is the sign, its low 15 bits
-// the biased exponent (bias 16383; 0 for zeros and subnormals, 0x7FFF for infinities and NaNs), and
-// significand holds all 64 bits, the integer bit included. Code that must see the bits (exact
-// decimal texts, the elementary functions) goes through these two, never through the type itself.
-struct ExtBits {
-    std::uint64_t significand;
-    std::uint16_t signExponent;
-};
-
-inline ExtBits bitsOf(Ext value) {
+#if defined(MEANDIFF_HAS_X87)
+inline ExtBits bitsOf(long double value) {
     ExtBits bits{};
     std::memcpy(&bits.significand, &value, sizeof bits.significand);
     std::memcpy(&bits.signExponent, reinterpret_cast<const unsigned char*>(&value) + 8,
@@ -28,20 +34,66 @@ inline ExtBits bitsOf(Ext value) {
     return bits;
 }
 
-inline Ext fromBits(ExtBits bits) {
-    Ext value = 0;
+inline long double x87FromBits(ExtBits bits) {
+    long double value = 0;
     std::memcpy(&value, &bits.significand, sizeof bits.significand);
     std::memcpy(reinterpret_cast<unsigned char*>(&value) + 8, &bits.signExponent, sizeof bits.signExponent);
     return value;
 }
+#endif
+
+inline ExtBits bitsOf(SoftExt value) { return value.bits(); }
+
+// The classification and magnitude helpers the formulas use, for either type.
+#if defined(MEANDIFF_HAS_X87)
+inline bool isNaN(long double v) { return std::isnan(v); }
+inline bool isInf(long double v) { return std::isinf(v); }
+inline long double abs(long double v) { return std::fabs(v); }
+#endif
+inline bool isNaN(SoftExt v) { return v.isNaN(); }
+inline bool isInf(SoftExt v) { return v.isInf(); }
+inline SoftExt abs(SoftExt v) { return v.magnitude(); }
+
+// The square root, correctly rounded, without the checks of fp::sqrt.
+#if defined(MEANDIFF_HAS_X87)
+inline long double squareRoot(long double v) { return std::sqrt(v); }
+#endif
+inline SoftExt squareRoot(SoftExt v) { return SoftExt::sqrt(v); }
+
+// exp, ln and arctan. For SoftExt these go through the platform's long double for now (exact on the
+// way there; one rounding back, and only where long double is wider than 64 bits a second one):
+// a temporary bridge until the engine's own correctly rounded functions replace both paths.
+#if defined(MEANDIFF_HAS_X87)
+inline long double expOf(long double v) { return std::exp(v); }
+inline long double lnOf(long double v) { return std::log(v); }
+inline long double atanOf(long double v) { return std::atan(v); }
+#endif
+inline SoftExt expOf(SoftExt v) { return SoftExt(std::exp(static_cast<long double>(v))); }
+inline SoftExt lnOf(SoftExt v) { return SoftExt(std::log(static_cast<long double>(v))); }
+inline SoftExt atanOf(SoftExt v) { return SoftExt(std::atan(static_cast<long double>(v))); }
+
+// An extended value from its encoding, field by field (see ExtBits).
+inline Ext fromBits(ExtBits bits) {
+#if defined(MEANDIFF_EXT_IS_SOFT)
+    return SoftExt::fromBits(bits);
+#else
+    return x87FromBits(bits);
+#endif
+}
 
 // Powers of two, for sums that carry their terms as value * 2^scale. Scaling between normal values
 // is exact; only a result outside the normal range is rounded (to a subnormal, 0 or infinity).
-inline Ext scaleBy(Ext value, int k) { return std::scalbn(value, k); }
+#if defined(MEANDIFF_HAS_X87)
+inline long double scaleBy(long double value, int k) { return std::scalbn(value, k); }
+#endif
+inline SoftExt scaleBy(SoftExt value, int k) { return SoftExt::scaleBy(value, k); }
 
 // The binary exponent e of a finite non-zero value, 2^e <= |value| < 2^(e+1), subnormals included.
 // Zero gives a value below every exponent a non-zero value can have.
-inline int exponentOf(Ext value) { return std::ilogb(value); }
+#if defined(MEANDIFF_HAS_X87)
+inline int exponentOf(long double value) { return std::ilogb(value); }
+#endif
+inline int exponentOf(SoftExt value) { return SoftExt::exponentOf(value); }
 
 // The exponents of the smallest normal and the largest finite value.
 constexpr int MinNormalExponent = -16382;

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-// Checked 80-bit arithmetic. Every operation that can meet division by zero, an invalid
+// Checked extended arithmetic. Every operation that can meet division by zero, an invalid
 // operation or an overflow goes through one of these, so a calculation stops at the very
 // operation that failed, with the same error whatever the compiler does with the
 // processor's exception flags (GCC does not honour FENV_ACCESS). Operations that cannot
@@ -16,7 +16,7 @@ namespace meandiff::fp {
 [[noreturn]] inline void raise(MathErrorKind kind) { throw EMathError(kind); }
 
 inline Ext checkFinite(Ext r) {
-    if (std::isinf(r))
+    if (isInf(r))
         raise(MathErrorKind::Overflow);
     return r;
 }
@@ -34,10 +34,10 @@ inline Ext div(Ext a, Ext b) {
 inline Ext sqrt(Ext a) {
     if (a < 0)
         raise(MathErrorKind::InvalidOp);
-    return std::sqrt(a);
+    return squareRoot(a);
 }
 
-inline Ext exp(Ext a) { return checkFinite(std::exp(a)); }
+inline Ext exp(Ext a) { return checkFinite(expOf(a)); }
 
 // ln(0) is the pole of the logarithm: the processor reports it as a division by zero.
 inline Ext ln(Ext a) {
@@ -45,8 +45,11 @@ inline Ext ln(Ext a) {
         raise(MathErrorKind::ZeroDivide);
     if (a < 0)
         raise(MathErrorKind::InvalidOp);
-    return std::log(a);
+    return lnOf(a);
 }
+
+// The arctangent cannot fail.
+inline Ext atan(Ext a) { return atanOf(a); }
 
 // Narrowing for a store into a double field: rounds once, to nearest with ties to even.
 // A value past the double range is an overflow; one below it quietly becomes subnormal or 0.

@@ -1,13 +1,12 @@
 #include "engine/numtext.h"
 
+#include "engine/decimal.h"
 #include "engine/errors.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 
 namespace meandiff {
 namespace {
@@ -37,28 +36,29 @@ struct Decimal {
     int exponent;
 };
 
-Decimal roundTo15(long double magnitude) {
+Decimal roundTo15(fp::Ext magnitude) {
     // First rounding, to 18 significant digits of the exact binary value, to nearest with ties to
-    // even. Every double (all the program stores) goes through to_chars, which is exact and much
-    // faster than printf; only values that need the extended format take printf.
-    std::array<char, 64> buf{};
+    // even. Every double (all the program stores) goes through to_chars, which is exact and fast;
+    // other extended values take our own exact expansion.
+    Decimal d{};
     const auto asDouble = static_cast<double>(magnitude);
-    if (static_cast<long double>(asDouble) == magnitude && !std::isinf(asDouble)) {
+    if (static_cast<fp::Ext>(asDouble) == magnitude && !std::isinf(asDouble)) {
+        std::array<char, 64> buf{};
         const auto written = std::to_chars(buf.data(), buf.data() + buf.size() - 1, asDouble,
                                            std::chars_format::scientific, 17);
         *written.ptr = 0;
+        // Only digits and the exponent are read.
+        int n = 0;
+        const char* p = buf.data();
+        for (; *p && *p != 'e'; ++p)
+            if (isDigit(*p) && n < 18)
+                d.digits[static_cast<std::size_t>(n++)] = *p;
+        d.exponent = std::atoi(p + 1);
     } else {
-        std::snprintf(buf.data(), buf.size(), "%.17Le", magnitude);
+        const fp::Digits18 exact = fp::exactDigits18(fp::bitsOf(magnitude));
+        d.digits = exact.digits;
+        d.exponent = exact.exponent;
     }
-
-    // Only digits and the exponent are read: printf's radix character follows the C locale.
-    Decimal d{};
-    int n = 0;
-    const char* p = buf.data();
-    for (; *p && *p != 'e'; ++p)
-        if (isDigit(*p) && n < 18)
-            d.digits[static_cast<std::size_t>(n++)] = *p;
-    d.exponent = std::atoi(p + 1);
 
     // Second rounding, to 15 digits by the 16th alone (5 or more rounds up), with the carry
     // running through nines: 9.99999999999999999 becomes 10.
@@ -93,11 +93,6 @@ void appendInt(std::string& out, int value) {
     throw EConvertError("'" + std::string(text) + "' は整数ではありません");
 }
 
-locale_t cLocale() {
-    static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return loc;
-}
-
 } // namespace
 
 const std::string& DecimalSeparator() { return separatorSetting(); }
@@ -106,18 +101,18 @@ void SetDecimalSeparator(std::string_view separator) {
     separatorSetting() = separator.empty() ? std::string(".") : std::string(separator);
 }
 
-std::string FloatToStr(long double value) {
+std::string FloatToStr(fp::Ext value) {
     std::string out;
     AppendFloatToStr(out, value);
     return out;
 }
 
-void AppendFloatToStr(std::string& out, long double value) {
-    if (std::isnan(value)) {
+void AppendFloatToStr(std::string& out, fp::Ext value) {
+    if (fp::isNaN(value)) {
         out += "NAN";
         return;
     }
-    if (std::isinf(value)) {
+    if (fp::isInf(value)) {
         out += value < 0 ? "-INF" : "INF";
         return;
     }
@@ -126,7 +121,7 @@ void AppendFloatToStr(std::string& out, long double value) {
         return;
     }
 
-    const Decimal d = roundTo15(std::fabs(value));
+    const Decimal d = roundTo15(fp::abs(value));
     const std::string& sep = DecimalSeparator();
     const char* digits = d.digits.data();
     const int n = d.count;
@@ -164,51 +159,48 @@ void AppendFloatToStr(std::string& out, long double value) {
 
 std::string IntToStr(std::int32_t value) { return std::to_string(value); }
 
-long double StrToFloat(std::string_view text) { return StrToFloat(text, DecimalSeparator()); }
+fp::Ext StrToFloat(std::string_view text) { return StrToFloat(text, DecimalSeparator()); }
 
-long double StrToFloat(std::string_view text, std::string_view sep) {
+fp::Ext StrToFloat(std::string_view text, std::string_view sep) {
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n && text[i] == ' ')
         ++i;
 
-    // The number is rebuilt in C-locale syntax and rounded once by strtold: the nearest 80-bit
-    // value to the exact decimal. The buffer keeps its storage from call to call.
-    thread_local std::string canonical;
-    canonical.clear();
+    // The digits (integer part and fraction together) and the power of ten they are scaled by are
+    // gathered, then rounded once to the nearest extended value. The buffer keeps its storage.
+    thread_local std::string digits;
+    digits.clear();
+    bool negative = false;
     if (i < n && (text[i] == '+' || text[i] == '-'))
-        canonical += text[i++];
+        negative = text[i++] == '-';
 
-    const std::size_t integerStart = canonical.size();
     for (; i < n && isDigit(text[i]); ++i)
-        canonical += text[i];
+        digits += text[i];
     // A digit or the separator must stand before the exponent part.
-    bool mantissa = canonical.size() != integerStart;
-    if (!mantissa)
-        canonical += '0';
+    bool mantissa = !digits.empty();
+    std::int64_t scale = 0;
     if (i < n && text.compare(i, sep.size(), sep) == 0) {
         i += sep.size();
         mantissa = true;
-        canonical += '.';
-        for (; i < n && isDigit(text[i]); ++i)
-            canonical += text[i];
+        for (; i < n && isDigit(text[i]); ++i, --scale)
+            digits += text[i];
     }
     if (!mantissa)
         notAFloat(text);
 
     if (i < n && (text[i] == 'E' || text[i] == 'e')) {
         ++i;
-        bool negative = false;
+        bool negativeExponent = false;
         if (i < n && (text[i] == '+' || text[i] == '-'))
-            negative = text[i++] == '-';
+            negativeExponent = text[i++] == '-';
         int exponent = 0;
         for (; i < n && isDigit(text[i]); ++i) {
             if (exponent >= 500)
                 notAFloat(text);
             exponent = exponent * 10 + (text[i] - '0');
         }
-        canonical += negative ? "e-" : "e";
-        appendInt(canonical, exponent);
+        scale += negativeExponent ? -exponent : exponent;
     }
 
     while (i < n && text[i] == ' ')
@@ -216,10 +208,10 @@ long double StrToFloat(std::string_view text, std::string_view sep) {
     if (i != n)
         notAFloat(text);
 
-    const long double value = strtold_l(canonical.c_str(), nullptr, cLocale());
-    if (std::isinf(value))
+    const fp::SoftExt value = fp::decimalToExt(negative, digits, scale);
+    if (value.isInf())
         notAFloat(text);
-    return value;
+    return fp::fromBits(value.bits());
 }
 
 std::int32_t StrToInt(std::string_view text) {

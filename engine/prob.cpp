@@ -12,9 +12,10 @@ namespace {
 
 using fp::Ext;
 
-// The extended values nearest to 2*pi and pi.
-constexpr Ext TwoPi = 6.283185307179586476925286766559005768L;
-constexpr Ext Pi = 3.141592653589793238462643383279502884L;
+// The extended values nearest to 2*pi and pi, by their encodings: 0xC90FDAA22168C235 * 2^-61 and
+// * 2^-62 (pi * 2^62 = 0xC90FDAA22168C234.C4C6628B..., rounded up at the 64th bit).
+const Ext TwoPi = fp::fromBits({0xC90FDAA22168C235u, 0x4001});
+const Ext Pi = fp::fromBits({0xC90FDAA22168C235u, 0x4000});
 
 // Loop counters and the factors k - 1, k + m - 2 and k + n - 2 reach 2^31 + 1 and more for
 // degrees of freedom near 2^31 - 1, so they are 64-bit; every value converts exactly to extended.
@@ -41,7 +42,7 @@ bool isOdd(std::int32_t v) { return (v & 1) != 0; }
 // The check, and the run control's checkpoint, come between blocks of terms, so the loop over one
 // block is exactly the plain loop.
 constexpr Counter BlockTerms = 4096;
-constexpr Ext PeakMargin = 1 - 0x1p-32L; // below 1 - 2^-33 after the check's own two roundings
+const Ext PeakMargin = 1 - Ext(0x1p-32); // below 1 - 2^-33 after the check's own two roundings
 
 // Whether the factor c/k * r, and so every later one, is below the margin.
 bool pastPeak(Counter c, Ext r, Counter k) { return ext(c) * r <= ext(k) * PeakMargin; }
@@ -194,7 +195,7 @@ void skip(RunControl* control, Counter terms) {
 
 } // namespace
 
-long double NormalProb(long double x) {
+Ext NormalProb(Ext x) {
     // Phi(x) - 1/2 = phi(x) * (x + x^3/3 + x^5/(3*5) + ...), summed until the sum stops changing.
     const Ext q = fp::mul(x, x);
     Ext s = fp::div(x, fp::sqrt(fp::mul(fp::exp(q), TwoPi)));
@@ -208,12 +209,12 @@ long double NormalProb(long double x) {
             term = term * q / ext(k);
             s = s + term;
             k += 2;
-        } while (!(s == prev || s > 0.5L));
+        } while (!(s == prev || s > 0.5));
     }
-    return s > 0.5L ? 0.5L : s;
+    return s > 0.5 ? 0.5 : s;
 }
 
-long double TProb(std::int32_t df, long double t, RunControl* control) {
+Ext TProb(std::int32_t df, Ext t, RunControl* control) {
     // Finite series in theta = arctan(t / sqrt(df)): a = cos^2(theta), sqrt(1 - a) = sin(theta).
     const Ext a = fp::div(1, fp::add(fp::div(fp::mul(t, t), df), 1));
     Counter k = isOdd(df) ? 3 : 2;
@@ -234,15 +235,15 @@ long double TProb(std::int32_t df, long double t, RunControl* control) {
     }
     if (isOdd(df)) {
         const Ext c = fp::sqrt(a) * s;
-        const Ext theta = std::atan(fp::div(t, fp::sqrt(df)));
+        const Ext theta = fp::atan(fp::div(t, fp::sqrt(df)));
         s = (theta + c) / Pi;
     } else {
         s = s / 2;
     }
-    return s > 0.5L ? 0.5L : s;
+    return s > 0.5 ? 0.5 : s;
 }
 
-long double FProb(std::int32_t df1, std::int32_t df2, long double f, RunControl* control) {
+Ext FProb(std::int32_t df1, std::int32_t df2, Ext f, RunControl* control) {
     std::int32_t m = df1;
     std::int32_t n = df2;
     Ext x = fp::div(1, fp::add(fp::div(fp::mul(m, f), n), 1)); // n / (n + m*f)
@@ -250,7 +251,7 @@ long double FProb(std::int32_t df1, std::int32_t df2, long double f, RunControl*
     Ext p;
 
     if (isOdd(m) && isOdd(n)) {
-        Ext theta = std::atan(fp::sqrt(fp::div(n, fp::mul(m, f))));
+        Ext theta = fp::atan(fp::sqrt(fp::div(n, fp::mul(m, f))));
         Ext term = fp::sqrt(y * x);
         // The first sum's terms only shrink, like y^(k/2). Once one is below 2^-ScaledRange at a
         // sub-block's start it is carried scaled and left out of theta. That is exact: within the

@@ -29,7 +29,7 @@ ResultTexts MakeResultTexts(const TestRecord& r) {
     c += "帰無仮説は有意水準 " + FloatToStr(r.SigLevelValue) + " で" + r.NullVerdict + CrLf;
     if (tTest) {
         // The same rounding that gave TProb its degrees of freedom: halves to the even neighbour.
-        const auto whole = static_cast<long double>(std::llrint(r.DegFree));
+        const auto whole = static_cast<double>(std::llrint(r.DegFree));
         c += "自由度 " + FloatToStr(whole) + " における";
     }
     c += std::string("Ｐの値は") + CrLf + texts.ProbTText + CrLf + "です。";

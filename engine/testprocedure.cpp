@@ -31,7 +31,7 @@ std::int32_t wholeDegFree(double degFree) {
     return static_cast<std::int32_t>(whole);
 }
 
-Ext absDiff(const TestRecord& r) { return std::fabs(fp::sub(r.Mean1, r.Mean2)); }
+Ext absDiff(const TestRecord& r) { return fp::abs(fp::sub(r.Mean1, r.Mean2)); }
 
 // sqrt(Var1 / Count1 + Var2 / Count2), the standard error of the z and Welch statistics.
 Ext unpooledError(const TestRecord& r) {
@@ -97,7 +97,7 @@ RunOutcome RunTest(TestRecord& r, const TestChoices& choices, RunControl* contro
     if (choices.sdKnown) {
         r.TestMode = 0;
         r.ZValue = fp::toDouble(fp::div(absDiff(r), unpooledError(r)));
-        r.ProbT = fp::toDouble(0.5L - NormalProb(r.ZValue));
+        r.ProbT = fp::toDouble(0.5 - NormalProb(r.ZValue));
     } else {
         fTest(r, control);
         if (r.EqualVariance)
@@ -107,7 +107,7 @@ RunOutcome RunTest(TestRecord& r, const TestChoices& choices, RunControl* contro
         const std::int32_t df = wholeDegFree(r.DegFree);
         if (control)
             control->expect(control->termsDone() + TProbTerms(df));
-        r.ProbT = fp::toDouble(0.5L - TProb(df, r.TValue, control));
+        r.ProbT = fp::toDouble(0.5 - TProb(df, r.TValue, control));
     }
 
     if (choices.twoSided)

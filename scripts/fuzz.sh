@@ -9,7 +9,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-for target in strtofloat strtoint floattostr table; do
+for target in strtofloat strtoint floattostr softext table; do
     mkdir -p "$scratch/$target"
     echo "fuzz_$target: ${seconds}s"
     build-fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -print_final_stats=1 \

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds meandiff and runs every test: the engine and the batch program, the window on Qt's offscreen
 # platform and on a real X server (Xvfb) at scale 1 and 2, the program end to end under Xvfb with
-# and without a window manager; the engine, batch and window again cross-built for arm64 and run
-# under qemu; then all of it again with AddressSanitizer and
-# UndefinedBehaviorSanitizer; then a short run of each fuzzer; then the Debian package, built,
-# checked, installed, used and removed.
+# and without a window manager; then all of it again with the software extended type in place of the
+# x87 (the same digits must come out); the engine, batch and window cross-built for arm64 and run
+# under qemu; then again with AddressSanitizer and UndefinedBehaviorSanitizer; then a short run of
+# each fuzzer; then the Debian package, built, checked, installed, used and removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -12,6 +12,11 @@ scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default
 ctest --preset default -j2
+
+# The differential test compares the two types whichever one Ext is: the default run covers it.
+cmake --preset soft >/dev/null
+cmake --build --preset soft
+ctest --preset soft -j2 -E softext_differential
 
 # arm64, cross-built with Debian's aarch64 toolchain: the engine, batch and offscreen window tests
 # run under qemu-aarch64. The preset leaves out the X server tests and the one test that sums a

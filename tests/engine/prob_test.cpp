@@ -17,17 +17,17 @@ namespace meandiff {
 namespace {
 
 // EXPECT_NEAR works in double; these comparisons need the full extended precision.
-#define EXPECT_CLOSE(a, b, tol) EXPECT_LE(std::fabs((a) - (b)), (tol))
+#define EXPECT_CLOSE(a, b, tol) EXPECT_LE(fp::abs(fp::Ext(a) - fp::Ext(b)), fp::Ext(tol))
 
-std::string sixDigits(long double v) {
+std::string sixDigits(fp::Ext v) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6Lg", v);
+    std::snprintf(buf, sizeof buf, "%.6Lg", static_cast<long double>(v));
     return buf;
 }
 
 struct Worked {
     const char* call;
-    std::function<long double()> run;
+    std::function<fp::Ext()> run;
     const char* result; // rounded to 6 significant digits
 };
 
