@@ -1,4 +1,5 @@
 #include "engine/errors.h"
+#include "engine/fparith.h"
 #include "engine/prob.h"
 #include "engine/runcontrol.h"
 #include "engine/testprocedure.h"
@@ -126,61 +127,65 @@ TEST(Prob, LargeDegreesOfFreedomDoNotWrap) {
 }
 
 // The two finite sums written plainly, every term to the last, with the same operations in the same
-// order: the reference for the sums that stop once nothing can change them.
-long double fullTProb(std::int32_t df, long double t) {
-    const long double a = 1 / (t * t / df + 1);
-    long double s = 0, term = std::sqrt(1 - a);
+// order: the reference for the sums that stop once nothing can change them. In the engine's own
+// extended type and elementary functions, so that it is the same arithmetic on every machine.
+using fp::Ext;
+
+// pi rounded to the extended format: 0xC90FDAA22168C234.C4C6... * 2^-62, rounded up.
+const Ext Pi = fp::fromBits({0xC90FDAA22168C235u, 0x4000});
+
+Ext fullTProb(std::int32_t df, Ext t) {
+    const Ext a = 1 / (t * t / df + 1);
+    Ext s = 0, term = fp::sqrt(1 - a);
     for (std::int64_t k = df % 2 ? 3 : 2; k <= df; k += 2) {
         s = s + term;
-        term = static_cast<long double>(k - 1) * term * a / static_cast<long double>(k);
+        term = static_cast<Ext>(k - 1) * term * a / static_cast<Ext>(k);
     }
     if (df % 2) {
-        s = (std::atan(t / std::sqrt(static_cast<long double>(df))) + std::sqrt(a) * s) /
-            3.141592653589793238462643383279502884L;
+        s = (fp::atan(t / fp::sqrt(static_cast<Ext>(df))) + fp::sqrt(a) * s) / Pi;
     } else {
         s = s / 2;
     }
-    return s > 0.5L ? 0.5L : s;
+    return s > Ext(0.5) ? Ext(0.5) : s;
 }
 
 // With leftNormal, also tells whether one of its values left the normal range (a subnormal, or a
 // non-zero term that became 0): only where none did must the scaled sums give these very bits.
-long double fullFProb(std::int32_t m, std::int32_t n, long double f, bool* leftNormal = nullptr) {
+Ext fullFProb(std::int32_t m, std::int32_t n, Ext f, bool* leftNormal = nullptr) {
     bool left = false;
-    const auto watch = [&left](long double before, long double v) {
-        left = left || (v != 0 && std::fabs(v) < std::numeric_limits<long double>::min()) ||
-               (v == 0 && before != 0);
+    const auto watch = [&left](Ext before, Ext v) {
+        left = left || (v != 0 && fp::exponentOf(v) < fp::MinNormalExponent) || (v == 0 && before != 0);
         return v;
     };
-    long double x = 1 / (m * f / n + 1), y = 1 - x, p;
+    Ext x = 1 / (m * f / n + 1), y = 1 - x, p;
     if (m % 2 && n % 2) {
-        long double theta = std::atan(std::sqrt(n / (m * f))), term = std::sqrt(y * x);
+        Ext theta = fp::atan(fp::sqrt(n / (m * f))), term = fp::sqrt(y * x);
         for (std::int64_t k = 3; k <= m; k += 2) {
             theta = theta + term;
-            term = watch(term, static_cast<long double>(k - 1) * term * y / static_cast<long double>(k));
+            term = watch(term, static_cast<Ext>(k - 1) * term * y / static_cast<Ext>(k));
         }
-        term = static_cast<long double>(m) * term;
+        term = static_cast<Ext>(m) * term;
         for (std::int64_t k = 3; k <= n; k += 2) {
             theta = theta - term;
-            term = watch(term, static_cast<long double>(k + m - 2) * term * x / static_cast<long double>(k));
+            term = watch(term, static_cast<Ext>(k + m - 2) * term * x / static_cast<Ext>(k));
         }
-        p = 1 - theta * 2 / 3.141592653589793238462643383279502884L;
+        p = 1 - theta * 2 / Pi;
     } else {
         const bool exchanged = m % 2;
         if (exchanged) {
             std::swap(x, y);
             std::swap(m, n);
         }
-        long double s = watch(x, std::exp(std::log(x) * (static_cast<long double>(n) / 2))), term = s;
+        Ext s = watch(x, fp::exp(fp::ln(x) * (static_cast<Ext>(n) / 2))), term = s;
         for (std::int64_t k = 2; k < m; k += 2) {
-            term = watch(term, static_cast<long double>(k + n - 2) * term * y / static_cast<long double>(k));
+            term = watch(term, static_cast<Ext>(k + n - 2) * term * y / static_cast<Ext>(k));
             s = s + term;
         }
         p = exchanged ? s : 1 - s;
     }
     if (leftNormal)
         *leftNormal = left;
-    return p < 0 ? 0 : p > 1 ? 1 : p;
+    return p < 0 ? Ext(0) : p > 1 ? Ext(1) : p;
 }
 
 // Degrees of freedom on both sides of the blocks between checkpoints, with statistics from where no
@@ -229,7 +234,7 @@ TEST(Prob, ScaledSumsAreThePlainSeriesWhereverItStaysNormal) {
         for (std::int32_t n : dfs) {
             for (long double f : fs) {
                 bool leftNormal = false;
-                const long double plain = fullFProb(m, n, f, &leftNormal);
+                const Ext plain = fullFProb(m, n, f, &leftNormal);
                 if (leftNormal) {
                     ++plainLeftNormal;
                     continue;
