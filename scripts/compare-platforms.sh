@@ -54,6 +54,22 @@ done
 outcomes=$(cut -f12 "$scratch/$reference.random" | sed 's/:.*//' | sort | uniq -c | awk '{printf "%s %s, ", $1, $2}')
 echo "random rows: ${outcomes%, }"
 
+# Rows whose texts differ, apart from rows whose stored bits alone differ: a text holds 15 digits,
+# so a last-bit difference seldom reaches it.
+count_differences() {
+    paste -d '\n' "$1" "$2" | awk '
+        NR % 2 == 1 { ref = $0; next }
+        ref != $0 {
+            rows++
+            a = ref; b = $0
+            gsub(/\trecord=[^\t]*/, "", a); gsub(/\trecord=[^\t]*/, "", b)
+            gsub(/\t[0-9a-f][0-9a-f][0-9a-f][0-9a-f]:[0-9a-f]+/, "", a)
+            gsub(/\t[0-9a-f][0-9a-f][0-9a-f][0-9a-f]:[0-9a-f]+/, "", b)
+            if (a != b) texts++
+        }
+        END { printf "%d rows differ, %d of them in a text or report byte", rows, texts }'
+}
+
 status=0
 for preset in "${presets[@]:1}"; do
     for table in table random; do
@@ -63,9 +79,8 @@ for preset in "${presets[@]:1}"; do
             echo "$preset $table: identical to $reference"
         else
             status=1
-            differing=$(diff "$ref" "$out" | grep -c '^>' || true)
-            echo "$preset $table: $differing rows differ from $reference; the first:"
-            diff "$ref" "$out" | head -n 8 | cut -c1-400
+            echo "$preset $table: $(count_differences "$ref" "$out") (against $reference); the first:"
+            { diff "$ref" "$out" || true; } | head -n 12 | cut -c1-400
         fi
     done
 done
