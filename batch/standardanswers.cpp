@@ -8,11 +8,22 @@
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
 #include <boost/math/special_functions/gamma.hpp>
+// Boost 1.74's cpp_int masks its top limb even where the number does not use it, and GCC 12 warns
+// that the limb may be uninitialized; the masked value is never read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <boost/multiprecision/cpp_bin_float.hpp>
+#pragma GCC diagnostic pop
 
+#include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <numbers>
+#include <type_traits>
 
 namespace meandiff::batch {
 namespace {
@@ -29,7 +40,18 @@ using Policy =
                 pol::evaluation_error<pol::errno_on_error>, pol::rounding_error<pol::errno_on_error>>;
 using Normal = bm::normal_distribution<double, Policy>;
 using StudentsT = bm::students_t_distribution<double, Policy>;
-using FisherF = bm::fisher_f_distribution<double, Policy>;
+// 113 bits in software, with an exponent range far beyond double's.
+using Quad = boost::multiprecision::cpp_bin_float_quad;
+
+// Below this, a tail computed in double may have lost digits to underflow inside Boost, or be 0
+// where the true value is a subnormal double: such tails are computed again in a type with a wider
+// exponent range and narrowed once.
+constexpr double Tiny = 0x1p-960;
+
+// Eleven more bits and a far wider exponent range than double: x87 extended on x86, and where long
+// double is no wider than double, the quadruple type in its place.
+using Wide = std::conditional_t < std::numeric_limits<long double>::digits >= 64 &&
+             std::numeric_limits<long double>::min_exponent<DBL_MIN_EXP - 100, long double, Quad>;
 
 std::optional<double> finite(double v) {
     if (std::isfinite(v))
@@ -63,16 +85,15 @@ private:
     std::array<Slot, 4096> slots_{};
 };
 
-// The upper level/2 point of the test's distribution, for the confidence interval.
-double normalPoint(double level) {
-    thread_local Memo memo([](double l, double) { return bm::quantile(bm::complement(Normal(), l / 2)); });
-    return memo(level, 0);
+// The upper `tail` point of the test's distribution, for the confidence interval.
+double normalPoint(double tail) {
+    thread_local Memo memo([](double p, double) { return bm::quantile(bm::complement(Normal(), p)); });
+    return memo(tail, 0);
 }
 
-double tPoint(double df, double level) {
-    thread_local Memo memo(
-        [](double d, double l) { return bm::quantile(bm::complement(StudentsT(d), l / 2)); });
-    return memo(df, level);
+double tPoint(double df, double tail) {
+    thread_local Memo memo([](double d, double p) { return bm::quantile(bm::complement(StudentsT(d), p)); });
+    return memo(df, tail);
 }
 
 // Hedges' correction of the standardized difference for df degrees of freedom,
@@ -84,20 +105,97 @@ double hedgesCorrection(double df) {
     return memo(df, 0);
 }
 
+// P(Z > z) of the standard normal, z >= 0, down to the smallest subnormal double.
+double normalTail(double z) {
+    const double p = bm::cdf(bm::complement(Normal(), z));
+    if (p >= Tiny)
+        return p;
+    return static_cast<double>(bm::cdf(bm::complement(bm::normal_distribution<Wide, Policy>(), Wide(z))));
+}
+
+// P(T > t) of Student's t with df degrees of freedom, t >= 0, down to the smallest subnormal double.
+double tTail(double df, double t) {
+    // At one degree of freedom T is Cauchy: P(T > t) = arctan(1/t)/pi, with no cancellation in
+    // either tail when written as atan2. Boost's incomplete beta loses 1e-12 here for small t.
+    if (df == 1)
+        return std::atan2(1.0, t) / std::numbers::pi;
+    const double p = bm::cdf(bm::complement(StudentsT(df), t));
+    if (p >= Tiny)
+        return p;
+    return static_cast<double>(
+        bm::cdf(bm::complement(bm::students_t_distribution<Wide, Policy>(df), Wide(t))));
+}
+
+// P(F > ratio) for dfTop and dfBottom degrees of freedom, in the working type Real.
+template <class Real> double fTail(double dfTop, double dfBottom, const Real& ratio) {
+    using FisherF = bm::fisher_f_distribution<Real, Policy>;
+    return static_cast<double>(bm::cdf(bm::complement(FisherF(Real(dfTop), Real(dfBottom)), ratio)));
+}
+
+// P(F > ratio), good to 2e-14 relative at every size and down to the smallest subnormal double.
+// Boost's incomplete beta forms its prefix x^a y^b / B(a, b) from differences of numbers near a
+// and a + 6 (its Lanczos shift), so it loses up to about a/3 units in the last place of the working
+// type, a being the larger half degrees of freedom: in double, 6e-14 relative at df 3,000, 3e-11 at
+// 10^6 and 4e-8 at 10^9 (0.49999999 for an exact 0.5). Measured against an independent quadrature
+// at 40 digits over random dfs from 1 to 2^31 - 2 and tails from 0.5 down to 1e-300, each size
+// therefore runs in the narrowest type that stays within 2e-14: double up to df 1,000 (1.6e-14 at
+// most), x87 extended up to 10^6 (7e-15) and 113-bit software floating point beyond (below 1e-24;
+// 16 million instructions at 10^6, a few ms where the window's own run takes 20 ms, and 200
+// million at 2^31, where it takes seconds).
+double fUpperTail(double dfTop, double dfBottom, double ratio) {
+    const double most = std::max(dfTop, dfBottom);
+    if (most <= 1000) {
+        const double p = fTail<double>(dfTop, dfBottom, ratio);
+        if (p >= Tiny)
+            return p;
+    }
+    if (most <= 1e6)
+        return fTail<Wide>(dfTop, dfBottom, Wide(ratio));
+    return fTail<Quad>(dfTop, dfBottom, Quad(ratio));
+}
+
+// The standard deviations scaled by a common power of two that brings the larger one into [1, 2),
+// so that squares, and the squares of variances in the Welch df, stay in the double range whatever
+// the SDs' size. A power of two is exact, so wherever the plain values are normal doubles every
+// answer is the same bit for bit; `exponent` undoes the scale on results of an SD's size. Between
+// 2^-200 and 2^200 the plain values stay normal (a smaller SD whose square underflows there is below
+// half a unit of the larger variance) and the scale is left out, sparing the common rows four calls.
+struct ScaledSds {
+    double sd1 = 0, sd2 = 0;
+    int exponent = 0;
+};
+
+ScaledSds scaledSds(const RowInputs& row) {
+    const double larger = std::max(std::fabs(row.sd1), std::fabs(row.sd2));
+    if (!(larger > 0) || !std::isfinite(larger) || (larger >= 0x1p-200 && larger < 0x1p200))
+        return {row.sd1, row.sd2, 0};
+    const int e = std::ilogb(larger);
+    return {std::ldexp(row.sd1, -e), std::ldexp(row.sd2, -e), e};
+}
+
+double scaledBack(double v, int exponent) { return exponent == 0 ? v : std::ldexp(v, exponent); }
+
 } // namespace
 
 std::optional<double> ProbFExact(const RowInputs& row) {
     if (row.knownSd || row.n1 < 2 || row.n2 < 2)
         return std::nullopt;
-    const double var1 = row.sd1 * row.sd1, var2 = row.sd2 * row.sd2;
-    if (!std::isfinite(var1) || !std::isfinite(var2) || (var1 == 0 && var2 == 0))
+    const ScaledSds s = scaledSds(row);
+    const double var1 = s.sd1 * s.sd1, var2 = s.sd2 * s.sd2;
+    if (!std::isfinite(var1) || !std::isfinite(var2) || (row.sd1 == 0 && row.sd2 == 0))
         return std::nullopt;
     const bool oneOnTop = var1 > var2;
-    const double ratio = oneOnTop ? var1 / var2 : var2 / var1;
-    if (std::isinf(ratio)) // a zero variance against a positive one: the tail of an infinite ratio
-        return 0.0;
+    const double top = oneOnTop ? var1 : var2, bottom = oneOnTop ? var2 : var1;
     const double dfTop = (oneOnTop ? row.n1 : row.n2) - 1.0, dfBottom = (oneOnTop ? row.n2 : row.n1) - 1.0;
-    return finite(bm::cdf(bm::complement(FisherF(dfTop, dfBottom), ratio)));
+    const double ratio = top / bottom; // as double arithmetic gives it, as R's pf receives it
+    if (bottom >= DBL_MIN && std::isfinite(ratio))
+        return fUpperTail(dfTop, dfBottom, ratio);
+    const double sdBottom = oneOnTop ? s.sd2 : s.sd1, sdTop = oneOnTop ? s.sd1 : s.sd2;
+    if (sdBottom == 0) // a zero variance against a positive one: the tail of an infinite ratio
+        return 0.0;
+    // The SDs differ by about 2^511 or more: the ratio leaves the double range, and with one or two
+    // degrees of freedom below, its tail may still be a (subnormal) double.
+    return fTail<Quad>(dfTop, dfBottom, Quad(sdTop) * Quad(sdTop) / (Quad(sdBottom) * Quad(sdBottom)));
 }
 
 std::optional<TestKind> ChooseTest(const RowInputs& row, std::optional<TestKind> windowsChoice,
@@ -120,50 +218,61 @@ StandardAnswers ComputeStandardAnswers(const RowInputs& row, std::optional<TestK
     if (!a.diff || !test || row.n1 < 1 || row.n2 < 1)
         return a;
 
+    // se, the pooled SD and the statistic are computed from the scaled SDs (names ending in S) and
+    // scaled back once.
+    const ScaledSds s = scaledSds(row);
     const double n1 = row.n1, n2 = row.n2;
-    const double var1 = row.sd1 * row.sd1, var2 = row.sd2 * row.sd2;
-    const double sides = row.twoSided ? 2 : 1;
-    double se = 0, df = 0, point = 0, p = 0, pooledSd = 0;
+    const double var1 = s.sd1 * s.sd1, var2 = s.sd2 * s.sd2;
+    double seS = 0, df = 0, pooledSdS = 0;
     if (*test != TestKind::Z && row.n1 + std::int64_t{row.n2} > 2)
-        pooledSd = std::sqrt(((n1 - 1) * var1 + (n2 - 1) * var2) / (n1 + n2 - 2));
+        pooledSdS = std::sqrt(((n1 - 1) * var1 + (n2 - 1) * var2) / (n1 + n2 - 2));
 
     switch (*test) {
     case TestKind::Z:
-        se = std::sqrt(var1 / n1 + var2 / n2);
-        if (!(se > 0) || !std::isfinite(se))
-            return a;
-        p = sides * bm::cdf(bm::complement(Normal(), std::fabs(diff / se)));
-        point = normalPoint(row.level);
+        seS = std::sqrt(var1 / n1 + var2 / n2);
         break;
     case TestKind::Pooled:
         df = n1 + n2 - 2;
         if (df < 1)
             return a;
-        se = pooledSd * std::sqrt(1 / n1 + 1 / n2);
+        seS = pooledSdS * std::sqrt(1 / n1 + 1 / n2);
         break;
     case TestKind::Welch: {
         if (row.n1 < 2 || row.n2 < 2)
             return a;
         const double a1 = var1 / n1, a2 = var2 / n2;
-        se = std::sqrt(a1 + a2);
+        seS = std::sqrt(a1 + a2);
         df = (a1 + a2) * (a1 + a2) / (a1 * a1 / (n1 - 1) + a2 * a2 / (n2 - 1));
         break;
     }
     }
-    if (*test != TestKind::Z) {
-        if (!(se > 0) || !std::isfinite(se) || !std::isfinite(df))
-            return a;
+    if (!(seS > 0) || !std::isfinite(seS) || !std::isfinite(df))
+        return a;
+    const double se = scaledBack(seS, s.exponent);
+    const double statistic = std::fabs(scaledBack(diff / seS, -s.exponent));
+    const double sides = row.twoSided ? 2 : 1;
+    // A one-sided test looks toward the observed difference (upward for a difference of 0), and its
+    // interval is bounded on that side only, at 1 - level: it excludes 0 exactly when p < level.
+    const double tail = row.twoSided ? row.level / 2 : row.level;
+    double point = 0;
+    if (*test == TestKind::Z) {
+        a.pExact = finite(sides * normalTail(statistic));
+        point = normalPoint(tail);
+    } else {
         a.dfExact = df;
-        p = sides * bm::cdf(bm::complement(StudentsT(df), std::fabs(diff / se)));
-        point = tPoint(df, row.level);
+        a.pExact = finite(sides * tTail(df, statistic));
+        point = tPoint(df, tail);
         const double nu = n1 + n2 - 2;
-        if (nu >= 2 && pooledSd > 0 && std::isfinite(pooledSd))
-            a.hedgesG = finite(diff / pooledSd * hedgesCorrection(nu));
+        if (nu >= 2 && pooledSdS > 0 && std::isfinite(pooledSdS))
+            a.hedgesG = finite(scaledBack(diff / pooledSdS, -s.exponent) * hedgesCorrection(nu));
     }
+    if (!std::isfinite(se))
+        return a; // beyond the double range: no se and no interval
     a.se = se;
-    a.pExact = finite(p);
-    a.ciLow = finite(diff - point * se);
-    a.ciHigh = finite(diff + point * se);
+    const bool upward = diff >= 0;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    a.ciLow = row.twoSided || upward ? finite(diff - point * se) : -inf;
+    a.ciHigh = row.twoSided || !upward ? finite(diff + point * se) : inf;
     return a;
 }
 

@@ -21,13 +21,16 @@ struct RowInputs {
 };
 
 // The answers R's t.test, scipy's ttest_ind_from_stats and scipy.stats.norm give for the same test,
-// computed in double precision with Boost.Math's distributions, which stay accurate in the far
-// tails. An absent value cannot be computed for the row (a size below 2 where a variance is needed,
-// a zero standard error, a result beyond the double range).
+// computed with Boost.Math's distributions, which stay accurate in the far tails, down to the
+// smallest subnormal double and for SDs of any size. An absent value cannot be computed for the row
+// (a size below 2 where a variance is needed, a zero standard error, a result beyond the double
+// range).
 struct StandardAnswers {
-    std::optional<double> diff;  // mean1 - mean2
-    std::optional<double> se;    // its standard error for the test
-    std::optional<double> ciLow; // two-sided confidence interval of diff at 1 - level
+    std::optional<double> diff; // mean1 - mean2
+    std::optional<double> se;   // its standard error for the test
+    // The confidence interval of diff at 1 - level: two-sided, or for a one-sided test bounded on the
+    // side it looks and infinite on the other, as R's t.test gives it.
+    std::optional<double> ciLow;
     std::optional<double> ciHigh;
     std::optional<double> dfExact;    // t tests: n1 + n2 - 2, or the fractional Welch df
     std::optional<double> pExact;     // two-sided, or one-sided toward the observed difference
@@ -36,7 +39,9 @@ struct StandardAnswers {
 };
 
 // The variance-ratio test as the window makes it: larger variance over the smaller one (sample 2
-// on top on a tie), upper tail. Absent where a size is below 2 or the ratio is not finite.
+// on top on a tie), upper tail, at the ratio of the squared SDs as double arithmetic forms it (as
+// R's pf and scipy's f.sf receive it), good to 2e-14 relative at every size. Absent where a size
+// is below 2 or both SDs are 0.
 std::optional<double> ProbFExact(const RowInputs& row);
 
 // Which test the standard answers follow: the window's own choice when its run completed; otherwise

@@ -1,10 +1,33 @@
 #include "engine/fieldvalue.h"
 
+#include "engine/errors.h"
 #include "engine/fparith.h"
 #include "engine/numtext.h"
 
 namespace meandiff {
 
 double ReadRealField(std::string_view text) { return fp::toDouble(StrToFloat(text)); }
+
+FieldCheck CheckSizeField(std::string_view text, std::int32_t& field) {
+    try {
+        field = StrToInt(text);
+        return {};
+    } catch (const EConvertError& e) {
+        return {false, e.what(), IntToStr(field)};
+    }
+}
+
+// A number that reads but lies beyond the double range (1e400) is refused too, with the overflow
+// message, so that the field and the record never disagree.
+FieldCheck CheckRealField(std::string_view text, double& field) {
+    try {
+        field = ReadRealField(text);
+        return {};
+    } catch (const EConvertError& e) {
+        return {false, e.what(), FloatToStr(field)};
+    } catch (const EMathError& e) {
+        return {false, e.what(), FloatToStr(field)};
+    }
+}
 
 } // namespace meandiff

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace meandiff {
@@ -8,5 +10,20 @@ namespace meandiff {
 // Raises EConvertError for a text that is no number and EMathError (overflow) for one beyond the
 // double range (1e400), so that a stored value always matches the text it came from.
 double ReadRealField(std::string_view text);
+
+// What the check of an input field decided when the focus left it. An accepted entry is stored and
+// stays on screen as typed; a refused one leaves the stored value as it was, and the field shows
+// the error box's message, then gets that value back in its normal form.
+struct FieldCheck {
+    bool accepted = true;
+    std::string message;  // when refused: the error box's text
+    std::string restored; // when refused: the text the field gets back
+};
+
+// The check of a size field (StrToInt, written back with IntToStr) and of a mean or standard
+// deviation field (ReadRealField, written back with FloatToStr). Only the conversion's own errors
+// are answered here; the field is written only on acceptance.
+FieldCheck CheckSizeField(std::string_view text, std::int32_t& field);
+FieldCheck CheckRealField(std::string_view text, double& field);
 
 } // namespace meandiff

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/crmath.h"
 #include "engine/errors.h"
 #include "engine/ext.h"
 
@@ -37,7 +38,8 @@ inline Ext sqrt(Ext a) {
     return squareRoot(a);
 }
 
-inline Ext exp(Ext a) { return checkFinite(expOf(a)); }
+// The elementary functions are correctly rounded (engine/crmath.h): the same bits everywhere.
+inline Ext exp(Ext a) { return checkFinite(crExp(a)); }
 
 // ln(0) is the pole of the logarithm: the processor reports it as a division by zero.
 inline Ext ln(Ext a) {
@@ -45,11 +47,11 @@ inline Ext ln(Ext a) {
         raise(MathErrorKind::ZeroDivide);
     if (a < 0)
         raise(MathErrorKind::InvalidOp);
-    return lnOf(a);
+    return crLn(a);
 }
 
-// The arctangent cannot fail.
-inline Ext atan(Ext a) { return atanOf(a); }
+// Never fails: the arctangent of every finite value lies within [-pi/2, pi/2].
+inline Ext atan(Ext a) { return crAtan(a); }
 
 // Narrowing for a store into a double field: rounds once, to nearest with ties to even.
 // A value past the double range is an overflow; one below it quietly becomes subnormal or 0.

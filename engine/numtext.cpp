@@ -39,8 +39,10 @@ struct Decimal {
 Decimal roundTo15(fp::Ext magnitude) {
     // First rounding, to 18 significant digits of the exact binary value, to nearest with ties to
     // even. Every double (all the program stores) goes through to_chars, which is exact and fast;
-    // other extended values take our own exact expansion.
+    // other extended values take our own exact expansion, as does everything where the standard
+    // library has no to_chars for doubles (the libc++ of Debian's emscripten).
     Decimal d{};
+#if defined(__cpp_lib_to_chars)
     const auto asDouble = static_cast<double>(magnitude);
     if (static_cast<fp::Ext>(asDouble) == magnitude && !std::isinf(asDouble)) {
         std::array<char, 64> buf{};
@@ -54,7 +56,9 @@ Decimal roundTo15(fp::Ext magnitude) {
             if (isDigit(*p) && n < 18)
                 d.digits[static_cast<std::size_t>(n++)] = *p;
         d.exponent = std::atoi(p + 1);
-    } else {
+    } else
+#endif
+    {
         const fp::Digits18 exact = fp::exactDigits18(fp::bitsOf(magnitude));
         d.digits = exact.digits;
         d.exponent = exact.exponent;

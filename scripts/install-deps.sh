@@ -7,9 +7,10 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev debhelper lintian
     desktop-file-utils appstream man-db
-    qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
+    qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libmpfr-dev
     fonts-ipafont-gothic fonts-liberation qt6-translations-l10n
     xvfb xauth xdotool xclip x11-utils openbox imagemagick
+    emscripten esbuild nodejs chromium python3
     g++-aarch64-linux-gnu qemu-user
     qt6-base-dev:arm64 qt6-qpa-plugins:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libboost-dev:arm64
 )
@@ -28,6 +29,8 @@ missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# npm comes with some builds of Node.js and as a package of its own with Debian's.
+command -v npm >/dev/null || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && [ -z "$update" ] && exit 0
 
 echo "Installing: ${missing[*]}"

@@ -3,7 +3,8 @@
 # platform and on a real X server (Xvfb) at scale 1 and 2, the program end to end under Xvfb with
 # and without a window manager; then all of it again with the software extended type in place of the
 # x87 (the same digits must come out); the engine, batch and window cross-built for arm64 and run
-# under qemu; then again with AddressSanitizer and UndefinedBehaviorSanitizer; then a short run of
+# under qemu; then again with AddressSanitizer and UndefinedBehaviorSanitizer; then the web edition
+# in a headless Chromium and its engine under Node against the native build; then a short run of
 # each fuzzer; then the Debian package, built, checked, installed, used and removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +31,11 @@ ctest --preset arm64 -j2 -E '^window_x11'
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize
 ctest --preset sanitize -j2
+
+# The web edition: built as it is served, then driven in Debian's Chromium by puppeteer-core (the
+# version the lockfile pins), and its engine's texts compared with the native build's.
+scripts/web.sh --build-only
+(cd web/test && npm ci --no-audit --no-fund --loglevel=error && node --test --test-concurrency=1)
 
 scripts/fuzz.sh 20
 

@@ -1,9 +1,7 @@
 // The six input fields: their checks, when those checks run, and the known-SD switch.
 #include "window/mainform.h"
 
-#include "engine/errors.h"
 #include "engine/fieldvalue.h"
-#include "engine/numtext.h"
 #include "window/application.h"
 #include "window/helpviewer.h"
 #include "window/messagedlg.h"
@@ -69,32 +67,19 @@ bool isUserInput(QEvent::Type type) {
 // A refused entry is answered with its message, and the field gets back its previous value in the
 // normal form. An accepted one stays on screen exactly as typed. Each returns whether it accepted.
 bool TForm1::checkIntField(QLineEdit* edit, std::int32_t& field) {
-    try {
-        field = meandiff::StrToInt(edit->text().toStdString());
-        return true;
-    } catch (const meandiff::EConvertError& e) {
-        refuseEntry(edit, e, meandiff::IntToStr(field));
-        return false;
-    }
+    return answerCheck(edit, meandiff::CheckSizeField(edit->text().toStdString(), field));
 }
 
-// A number that reads but lies beyond the double range (1e400) is refused too, with the overflow
-// message, so that the field and the record never disagree.
 bool TForm1::checkFloatField(QLineEdit* edit, double& field) {
-    try {
-        field = meandiff::ReadRealField(edit->text().toStdString());
-        return true;
-    } catch (const meandiff::EConvertError& e) {
-        refuseEntry(edit, e, meandiff::FloatToStr(field));
-    } catch (const meandiff::EMathError& e) {
-        refuseEntry(edit, e, meandiff::FloatToStr(field));
-    }
-    return false;
+    return answerCheck(edit, meandiff::CheckRealField(edit->text().toStdString(), field));
 }
 
-void TForm1::refuseEntry(QLineEdit* edit, const std::exception& error, const std::string& previous) {
-    MessageDlg(QString::fromUtf8(error.what()), TMsgDlgType::mtError);
-    edit->setText(QString::fromStdString(previous));
+bool TForm1::answerCheck(QLineEdit* edit, const meandiff::FieldCheck& check) {
+    if (!check.accepted) {
+        MessageDlg(QString::fromStdString(check.message), TMsgDlgType::mtError);
+        edit->setText(QString::fromStdString(check.restored));
+    }
+    return check.accepted;
 }
 
 void TForm1::NSamples1Exit() { fieldRefused_ = !checkIntField(NSamples1, Record.Count1); }

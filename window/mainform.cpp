@@ -1,12 +1,12 @@
 #include "window/mainform.h"
 
+#include "engine/clipboardreport.h"
 #include "engine/resulttexts.h"
 #include "engine/testprocedure.h"
 #include "window/aboutbox.h"
 #include "window/application.h"
 #include "window/backgroundrun.h"
 #include "window/clipboard.h"
-#include "window/clipboardreport.h"
 #include "window/conclusionlabel.h"
 #include "window/filenames.h"
 #include "window/helpviewer.h"
@@ -330,12 +330,14 @@ void TForm1::ShowResults() {
 }
 
 void TForm1::CopyToClip() {
-    const ClipboardTexts texts{NSamples1->text(),    Mean1Edit->text(),      Sd1Edit->text(),
-                               NSamples2->text(),    Mean2Edit->text(),      Sd2Edit->text(),
-                               SigLevel->ItemText(), KindOfTest->ItemText(), FValueEdit->text(),
-                               ProbFEdit->text(),    Label9->text(),         TValueEdit->text(),
-                               ProbTEdit->text(),    DegFreeEdit->text(),    ConclusionLabel->text()};
-    Clip->SetAsText(MakeClipboardReport(texts));
+    const auto text = [](const QString& s) { return s.toStdString(); };
+    const meandiff::ClipboardTexts texts{
+        text(NSamples1->text()),    text(Mean1Edit->text()),      text(Sd1Edit->text()),
+        text(NSamples2->text()),    text(Mean2Edit->text()),      text(Sd2Edit->text()),
+        text(SigLevel->ItemText()), text(KindOfTest->ItemText()), text(FValueEdit->text()),
+        text(ProbFEdit->text()),    text(Label9->text()),         text(TValueEdit->text()),
+        text(ProbTEdit->text()),    text(DegFreeEdit->text()),    text(ConclusionLabel->text())};
+    Clip->SetAsText(fromStd(meandiff::MakeClipboardReport(texts)));
     MessageDlg(QStringLiteral("クリップボードにコピーしました。"), TMsgDlgType::mtInformation);
 }
 

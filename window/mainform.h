@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/fieldvalue.h"
 #include "engine/testrecord.h"
 
 #include <QMainWindow>
@@ -118,7 +119,7 @@ private:
     // Tab, Shift+Tab or a click, before the click does anything else.
     bool checkIntField(QLineEdit* edit, std::int32_t& field);
     bool checkFloatField(QLineEdit* edit, double& field);
-    void refuseEntry(QLineEdit* edit, const std::exception& error, const std::string& previous);
+    bool answerCheck(QLineEdit* edit, const meandiff::FieldCheck& check);
     bool leaveField(QLineEdit* field);
     void enterAsByTab(QWidget* w);
     QLineEdit* focusedField() const;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace meandiff::batch {
@@ -307,10 +308,11 @@ TEST_F(BatchFiles, UnusableInputWritesNothingAndExitsWith2) {
     }
 }
 
-double number(const std::string& text) { return std::stod(text); }
+double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); } // subnormals too
 
-// The standard answers against values computed by a peer, scipy (see make_reference.py): to 1e-12
-// relative, and p values where they exceed 1e-300; smaller ones are 0 for both.
+// The standard answers against values computed independently at 40 digits (see make_reference.py):
+// to 1e-12 relative and one unit in the last place of a subnormal; the open side of a one-sided
+// interval is infinite in both.
 TEST(Batch, StandardAnswersAgreeWithThePeer) {
     std::ifstream file(std::string(REFERENCE_TABLE));
     ASSERT_TRUE(file) << REFERENCE_TABLE;
@@ -329,15 +331,13 @@ TEST(Batch, StandardAnswersAgreeWithThePeer) {
             const std::string& ours = row.at(column(name));
             const std::string& peer = row.at(column(std::string("exp_") + name));
             const std::string where = row[0] + ": " + name + " " + ours + " against " + peer;
-            if (peer.empty() || ours.empty()) {
-                EXPECT_EQ(ours.empty(), peer.empty()) << where;
+            if (peer.empty() || ours.empty() || std::isinf(number(peer))) {
+                EXPECT_EQ(ours, peer) << where;
                 continue;
             }
             const double a = number(ours), b = number(peer);
-            if (std::string(name).find("p") != std::string::npos && std::fabs(b) <= 1e-300)
-                EXPECT_LE(std::fabs(a), 1e-300) << where;
-            else
-                EXPECT_LE(std::fabs(a - b), 1e-12 * std::fabs(b)) << where;
+            EXPECT_LE(std::fabs(a - b), 1e-12 * std::fabs(b) + std::numeric_limits<double>::denorm_min())
+                << where;
         }
     }
 }

@@ -127,8 +127,9 @@ TEST(Prob, LargeDegreesOfFreedomDoNotWrap) {
 }
 
 // The two finite sums written plainly, every term to the last, with the same operations in the same
-// order: the reference for the sums that stop once nothing can change them. In the engine's own
-// extended type and elementary functions, so that it is the same arithmetic on every machine.
+// order and the same correctly rounded elementary functions: the reference for the sums that stop
+// once nothing can change them. In the engine's own extended type, so that it is the same
+// arithmetic on every machine.
 using fp::Ext;
 
 // pi rounded to the extended format: 0xC90FDAA22168C234.C4C6... * 2^-62, rounded up.

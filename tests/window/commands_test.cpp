@@ -3,7 +3,6 @@
 #include "window/aboutbox.h"
 #include "window/application.h"
 #include "window/clipboard.h"
-#include "window/clipboardreport.h"
 #include "window/filenames.h"
 #include "window/helpviewer.h"
 #include "window/radiogroup.h"

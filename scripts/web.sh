@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds meandiff's web edition into a folder and serves it on localhost, printing the address. The
+# folder works as it stands from any static web server and opened from disk (file://).
+#
+#   scripts/web.sh [--build-only] [--out DIR] [--port PORT]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+out=build-web/site
+port=8080
+serve=1
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --build-only) serve=0 ;;
+    --out) out="$2"; shift ;;
+    --port) port="$2"; shift ;;
+    *) echo "usage: scripts/web.sh [--build-only] [--out DIR] [--port PORT]" >&2; exit 2 ;;
+    esac
+    shift
+done
+
+scripts/install-deps.sh
+work=build-web
+
+# Debian's emscripten finds its own JavaScript tools through NODE_PATH, and wants a cache it may lock:
+# its prebuilt libraries, linked into a folder of ours.
+export NODE_PATH=/usr/share/nodejs
+export EM_CACHE="$PWD/$work/em-cache"
+mkdir -p "$EM_CACHE"
+for entry in sysroot build sysroot_install.stamp; do
+    ln -sfn "/usr/share/emscripten/cache/$entry" "$EM_CACHE/$entry"
+done
+
+# The engine: our own extended type, as WebAssembly has no 80-bit format; never fast-math, and
+# -ffp-contract=off as everywhere (the engine's compile options).
+emcmake cmake -S . -B "$work/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMEANDIFF_SOFT_EXT=ON \
+    -DMEANDIFF_BUILD_WINDOW=OFF -DMEANDIFF_BUILD_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$work/wasm" --target meandiff-engine enginetable
+
+# The page's modules, bundled into classic scripts: a page opened from file:// may not load modules.
+esbuild web/src/worker.js --bundle --format=iife --minify --target=es2020 --log-level=warning \
+    --outfile="$work/js/worker.js"
+esbuild web/src/main.js --bundle --format=iife --minify --target=es2020 --log-level=warning \
+    --outfile="$work/js/app.js"
+
+mkdir -p "$out"
+node web/assemble.mjs "$work/wasm/web/meandiff-engine.js" "$work/js/worker.js" "$work/js/app.js" \
+    "$out/meandiff.js"
+esbuild web/src/style.css --minify --log-level=warning --outfile="$out/style.css"
+cp web/src/index.html "$out/index.html"
+cp resources/meandiff-help.html "$out/help.html"
+# The program's own 32 x 32, 16-colour picture, as the desktop window and its About box show it.
+convert resources/meandiff.xpm "$out/meandiff-32.png"
+cp resources/icons/meandiff-16.png "$out/"
+echo "web edition: $out ($(du -cb "$out"/* | tail -1 | cut -f1) bytes)"
+
+[ "$serve" = 1 ] || exit 0
+echo "meandiff: http://127.0.0.1:$port/ (Ctrl+C stops the server)"
+exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$out"

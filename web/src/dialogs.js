@@ -1,0 +1,114 @@
+// The page's modal boxes, each a <dialog> of the page shown modally: while one is open the window
+// takes no input, and when it closes the focus goes back where it was. Each function resolves once
+// its box has closed.
+
+const $ = (id) => document.getElementById(id);
+
+// CR LF breaks the lines of the program's texts; on screen a line feed does.
+const screenText = (text) => text.replace(/\r\n?/g, '\n');
+
+function showModal(dialog, { onEscape, focus } = {}) {
+    return new Promise((resolve) => {
+        const close = () => dialog.open && dialog.close();
+        const closeBox = dialog.querySelector('.closebox');
+        const onCancel = (event) => {
+            // Esc: the box decides; the browser does not close it by itself.
+            event.preventDefault();
+            if (onEscape) onEscape(close);
+        };
+        const onClose = () => {
+            dialog.removeEventListener('cancel', onCancel);
+            dialog.removeEventListener('close', onClose);
+            if (closeBox) closeBox.onclick = null;
+            resolve();
+        };
+        dialog.addEventListener('cancel', onCancel);
+        dialog.addEventListener('close', onClose);
+        if (closeBox) closeBox.onclick = () => (onEscape ? onEscape(close, true) : close());
+        dialog.showModal();
+        if (focus) focus.focus();
+    });
+}
+
+function okBox(kind, caption, text) {
+    const dialog = $('MessageBox');
+    dialog.className = 'box ' + kind;
+    $('MessageCaption').textContent = caption;
+    $('MessageText').textContent = screenText(text);
+    const ok = $('MessageOk');
+    ok.onclick = () => dialog.close();
+    // OK is the default button and answers Esc too.
+    return showModal(dialog, { onEscape: (close) => close(), focus: ok });
+}
+
+// The box of a refused entry, of the guard of a run, and the Copy command's confirmation.
+export function messageDlg(text, type) {
+    return type === 'error' ? okBox('error', 'エラー', text) : okBox('information', '情報', text);
+}
+
+// The general error display: captioned with the program's title, the message as the engine gave it.
+export function generalError(message) {
+    return okBox('error', '平均値の差の検定', message);
+}
+
+// Where the browser refuses the clipboard: the report, selected, ready for Ctrl+C. Copying it whole
+// copies the report itself, with its CR LF line breaks, which a text box would turn into LF.
+export function copyBox(report) {
+    const dialog = $('CopyBox');
+    const text = $('CopyText');
+    text.value = screenText(report);
+    text.oncopy = (event) => {
+        if (text.selectionStart === 0 && text.selectionEnd === text.value.length) {
+            event.clipboardData.setData('text/plain', report);
+            event.preventDefault();
+        }
+    };
+    $('CopyOk').onclick = () => dialog.close();
+    const shown = showModal(dialog, { onEscape: (close) => close(), focus: text });
+    text.select();
+    text.scrollTop = 0;
+    return shown;
+}
+
+// The About box: OK, Enter and its close box close it; Esc does nothing.
+export function aboutBox() {
+    const dialog = $('AboutBox');
+    const ok = $('BitBtn1');
+    ok.onclick = () => dialog.close();
+    return showModal(dialog, {
+        onEscape: (close, closeBox) => {
+            if (closeBox) close();
+        },
+        focus: ok,
+    });
+}
+
+// The box of a long calculation: how far its sums have come, and キャンセル; Esc and the close box
+// cancel too.
+export class ProgressBox {
+    constructor(onCancel) {
+        this.dialog = $('ProgressBox');
+        this.bar = $('ProgressBar');
+        this.onCancel = onCancel;
+    }
+
+    show() {
+        if (this.dialog.open) return;
+        $('CancelBtn').onclick = () => this.onCancel();
+        this.closed = showModal(this.dialog, { onEscape: () => this.onCancel(), focus: $('CancelBtn') });
+    }
+
+    setProgress(done, toDo) {
+        this.bar.value = toDo > 0 ? Math.floor((Math.min(done, toDo) * 1000) / toDo) : 0;
+    }
+
+    close() {
+        if (this.dialog.open) this.dialog.close();
+        this.bar.value = 0;
+        return this.closed;
+    }
+
+    get visible() {
+        return this.dialog.open;
+    }
+}

@@ -1,0 +1,48 @@
+// Starts the page: the engine on the page itself (for the field checks and the texts) and one in a
+// Web Worker (for Calculate), both from the engine's script, which the page carries as a text so that
+// it starts alike from file:// and from any web server, without a request to anyone.
+import { Calculation } from './calculation.js';
+import { createEngine } from './engine.js';
+import { TForm1 } from './form.js';
+
+const StageWidth = 450; // the window, its frame and a margin
+
+// On a screen narrower than the window, the window is shown whole, scaled down to the width.
+function fitToWidth() {
+    const scale = Math.min(1, document.documentElement.clientWidth / StageWidth);
+    document.getElementById('stage').style.zoom = scale < 1 ? String(scale) : '';
+}
+
+function loadEngineFactory(source) {
+    return new Promise((resolve, reject) => {
+        const script = document.createElement('script');
+        script.src = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+        script.onload = () => resolve(self.createMeandiffEngine);
+        script.onerror = () => reject(new Error('the engine did not load'));
+        document.head.appendChild(script);
+    });
+}
+
+async function start() {
+    fitToWidth();
+    window.addEventListener('resize', fitToWidth);
+    const sources = self.MEANDIFF_SOURCES;
+    const calculation = new Calculation(sources.engine, sources.worker);
+    const engine = await createEngine(await loadEngineFactory(sources.engine));
+    performance.mark('meandiff-engine');
+    const form = new TForm1(engine, calculation);
+    await calculation.ready;
+    performance.mark('meandiff-worker');
+    form.start();
+    performance.mark('meandiff-ready');
+    document.documentElement.dataset.ready = 'true';
+    self.meandiffForm = form; // for the page's own tests
+}
+
+start().catch((error) => {
+    document.documentElement.dataset.ready = 'failed';
+    const text = document.createElement('p');
+    text.className = 'noscript';
+    text.textContent = '計算機を起動できませんでした: ' + (error && error.message ? error.message : error);
+    document.body.prepend(text);
+});

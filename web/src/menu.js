@@ -1,0 +1,185 @@
+// The menu bar: File and Help, by mouse and by keyboard as on the desktop. Alt pressed and released
+// alone, or F10, gives it the keyboard with its first title highlighted; Alt+F opens File. Arrows move,
+// Enter or Space or an item's letter chooses, Esc closes a menu and then gives the keyboard back to
+// the control that had it, with nothing typed lost. A chosen command runs once the menu is closed and
+// the focus is back, so it never moves the focus and never runs a field's check.
+
+export class MenuBar {
+    // commands: item id -> function. onHelp(): F1 while a menu is open.
+    constructor(bar, commands, onHelp) {
+        this.bar = bar;
+        this.commands = commands;
+        this.onHelp = onHelp;
+        this.titles = [...bar.querySelectorAll(':scope > .menu > [role="menuitem"]')];
+        this.returnFocus = null;
+
+        for (const title of this.titles) {
+            title.addEventListener('mousedown', (event) => {
+                event.preventDefault();
+                if (event.button !== 0) return;
+                if (this.openTitle() === title) this.leave();
+                else this.open(title, false);
+            });
+            title.addEventListener('mouseenter', () => {
+                const open = this.openTitle();
+                if (open && open !== title) this.open(title, false);
+            });
+        }
+        for (const item of bar.querySelectorAll('[role="menu"] [role="menuitem"]')) {
+            item.addEventListener('mousedown', (event) => event.preventDefault());
+            item.addEventListener('click', () => this.choose(item));
+            item.addEventListener('mouseenter', () => item.focus());
+        }
+        bar.addEventListener('keydown', (event) => this.key(event));
+        // A press anywhere else closes the menus, as on the desktop.
+        document.addEventListener(
+            'mousedown',
+            (event) => {
+                if (this.active && !bar.contains(event.target)) this.leave();
+            },
+            true,
+        );
+    }
+
+    get active() {
+        return this.bar.contains(document.activeElement);
+    }
+
+    openTitle() {
+        return this.titles.find((t) => t.getAttribute('aria-expanded') === 'true') || null;
+    }
+
+    items(title) {
+        return [...this.menuOf(title).querySelectorAll('[role="menuitem"]')];
+    }
+
+    menuOf(title) {
+        return document.getElementById(title.getAttribute('aria-controls'));
+    }
+
+    remember() {
+        if (!this.active) this.returnFocus = document.activeElement;
+    }
+
+    // The keyboard goes to the menu bar, its first title (or the given one) highlighted, no menu open.
+    enter(title = this.titles[0]) {
+        this.remember();
+        this.closeMenus();
+        title.focus();
+    }
+
+    open(title, withFirstItem = true) {
+        this.remember();
+        this.closeMenus();
+        title.setAttribute('aria-expanded', 'true');
+        this.menuOf(title).hidden = false;
+        if (withFirstItem) this.items(title)[0].focus();
+        else title.focus();
+    }
+
+    closeMenus() {
+        for (const title of this.titles) {
+            title.setAttribute('aria-expanded', 'false');
+            this.menuOf(title).hidden = true;
+        }
+    }
+
+    // The keyboard goes back to the control that had it.
+    leave() {
+        this.closeMenus();
+        const back = this.returnFocus;
+        this.returnFocus = null;
+        if (back && back.isConnected) back.focus();
+        else if (this.active) document.activeElement.blur();
+    }
+
+    choose(item) {
+        this.leave();
+        const command = this.commands[item.id];
+        if (command) command();
+    }
+
+    key(event) {
+        const key = event.key;
+        const focused = document.activeElement;
+        const title = this.titles.includes(focused) ? focused : null;
+        const openTitle = this.openTitle();
+        const inMenu = openTitle && this.menuOf(openTitle).contains(focused);
+        const handled = () => {
+            event.preventDefault();
+            event.stopPropagation();
+        };
+
+        if (key === 'F1') {
+            handled();
+            if (openTitle) {
+                this.leave();
+                this.onHelp();
+            }
+            return;
+        }
+        if (key === 'Escape') {
+            handled();
+            if (inMenu) this.enter(openTitle);
+            else this.leave();
+            return;
+        }
+        if (key === 'Alt' || key === 'F10' || key === 'Tab') {
+            handled();
+            if (key !== 'Alt') this.leave();
+            else this.altPressed = true;
+            return;
+        }
+        if (key === 'ArrowLeft' || key === 'ArrowRight') {
+            handled();
+            const from = title || openTitle;
+            const i = this.titles.indexOf(from);
+            const next = this.titles[(i + (key === 'ArrowRight' ? 1 : -1) + this.titles.length) % this.titles.length];
+            if (openTitle) this.open(next);
+            else next.focus();
+            return;
+        }
+        if (title && (key === 'ArrowDown' || key === 'Enter' || key === ' ')) {
+            handled();
+            this.open(title);
+            return;
+        }
+        if (inMenu && (key === 'ArrowDown' || key === 'ArrowUp')) {
+            handled();
+            const items = this.items(openTitle);
+            const i = items.indexOf(focused);
+            items[(i + (key === 'ArrowDown' ? 1 : -1) + items.length) % items.length].focus();
+            return;
+        }
+        if (inMenu && (key === 'Enter' || key === ' ')) {
+            handled();
+            this.choose(focused);
+            return;
+        }
+        if (key.length === 1 && !event.ctrlKey && !event.metaKey) {
+            handled();
+            // The underlined letter: of a title in the bar, of an item in an open menu.
+            const letter = key.toLowerCase();
+            const byLetter = (elements) =>
+                elements.find((e) => e.querySelector('u')?.textContent.toLowerCase() === letter);
+            if (inMenu) {
+                const item = byLetter(this.items(openTitle));
+                if (item) this.choose(item);
+            } else {
+                const t = byLetter(this.titles);
+                if (t) this.open(t);
+            }
+        }
+    }
+
+    // Alt released alone while the bar has the keyboard gives it back.
+    keyUp(event) {
+        if (event.key === 'Alt' && this.altPressed && this.active) {
+            this.altPressed = false;
+            this.leave();
+            return true;
+        }
+        this.altPressed = false;
+        return false;
+    }
+}

@@ -1,0 +1,114 @@
+// What the page tests share: a headless Chromium of Debian's with a fresh profile, the built page,
+// and the ways a person drives it: typing, Tab, clicks, and answering the boxes that appear.
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = resolve(here, '../..');
+export const site = resolve(process.env.MEANDIFF_SITE || join(root, 'build-web/site'));
+export const pictures = resolve(process.env.MEANDIFF_PICTURES || join(root, 'build-web/pictures'));
+export const nativeTable = resolve(process.env.MEANDIFF_NATIVE_TABLE || join(root, 'build/web/enginetable'));
+export const wasmTable = resolve(process.env.MEANDIFF_WASM_TABLE || join(root, 'build-web/wasm/web/enginetable.js'));
+export const pageUrl = pathToFileURL(join(site, 'index.html')).href;
+
+export async function launch() {
+    const profile = mkdtempSync(join(tmpdir(), 'meandiff-chromium-'));
+    const browser = await puppeteer.launch({
+        executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+        headless: true,
+        userDataDir: profile,
+        args: [
+            '--no-sandbox', // the tests run as root in CI
+            '--headless',
+            '--disable-gpu',
+            '--disable-quic',
+            '--no-first-run',
+            '--disable-background-networking',
+            '--disable-component-update',
+            '--disable-sync',
+        ],
+    });
+    const close = browser.close.bind(browser);
+    browser.close = async () => {
+        await close();
+        rmSync(profile, { recursive: true, force: true });
+    };
+    return browser;
+}
+
+// A fresh page at the calculator, ready to take input. Every request it makes is noted.
+export async function openCalculator(browser, { url = pageUrl, scale = 1, width = 520, height = 560, beforeLoad } = {}) {
+    const context = browser.defaultBrowserContext();
+    const origin = new URL(url).protocol === 'file:' ? 'file://' : new URL(url).origin;
+    await context.overridePermissions(origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    const page = await browser.newPage();
+    page.requests = [];
+    page.errors = [];
+    page.on('request', (request) => page.requests.push(request.url()));
+    page.on('pageerror', (error) => page.errors.push(error.message));
+    await page.setViewport({ width, height, deviceScaleFactor: scale });
+    if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+    await page.goto(url);
+    await page.waitForFunction(() => document.documentElement.dataset.ready, { timeout: 20000 });
+    const state = await page.evaluate(() => document.documentElement.dataset.ready);
+    if (state !== 'true') throw new Error('the page did not start: ' + state);
+    return page;
+}
+
+// Types text where the focus is, key by key.
+export const type = (page, text) => page.keyboard.type(text);
+export const tab = (page) => page.keyboard.press('Tab');
+export async function shiftTab(page) {
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+}
+
+// Types the six inputs in Tab order from NSamples1, where the focus starts with "0" selected.
+export async function enterInputs(page, values) {
+    for (const [i, value] of values.entries()) {
+        if (i > 0) await tab(page);
+        await type(page, value);
+    }
+}
+
+// The box that is open now, as "caption|text", once answered with OK (Enter, its default button).
+export async function answerBox(page, { timeout = 5000 } = {}) {
+    await page.waitForSelector('dialog[open]', { timeout });
+    const seen = await page.evaluate(() => {
+        const box = document.querySelector('dialog[open]');
+        const text = box.querySelector('#MessageText, #CopyNote');
+        return box.querySelector('h2').textContent + '|' + (text ? text.textContent : '');
+    });
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => !document.querySelector('dialog[open]'));
+    return seen;
+}
+
+export const openBox = (page) =>
+    page.evaluate(() => document.querySelector('dialog[open]')?.id ?? null);
+
+// Where the focus is, and what of its text is selected.
+export const focus = (page) =>
+    page.evaluate(() => {
+        const e = document.activeElement;
+        const text = 'selectionStart' in e && e.type === 'text';
+        return {
+            id: e.id || e.name || e.tagName,
+            value: e.value ?? null,
+            selected: text ? e.value.slice(e.selectionStart, e.selectionEnd) : null,
+        };
+    });
+
+export const values = (page, ids) => page.evaluate((ids) => ids.map((id) => document.getElementById(id).value), ids);
+
+export const results = (page) =>
+    page.evaluate(() => [
+        ...['FValueEdit', 'ProbFEdit', 'TValueEdit', 'DegFreeEdit', 'ProbTEdit'].map((id) => document.getElementById(id).value),
+        document.getElementById('ConclusionLabel').textContent,
+    ]);
+
+export const clipboard = (page) => page.evaluate(() => navigator.clipboard.readText());
