@@ -6,10 +6,17 @@
 # byte must match the x87 build's.
 #   scripts/compare-platforms.sh                  the table and 100000 calculations from a fresh seed
 #   scripts/compare-platforms.sh 20000 12345      20000 calculations drawn from seed 12345
+#   scripts/compare-platforms.sh --calcs ...      also the calculations of tests/tools/test-table-rows.tsv,
+#                                                 some of which sum billions of terms (minutes under qemu)
 #   PRESETS="default arm64" scripts/compare-platforms.sh    only these builds
 # Exit status 1 when an output differs; the first differing rows are shown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tables=(table random)
+if [ "${1:-}" = --calcs ]; then
+    tables+=(calcs)
+    shift
+fi
 count=${1:-100000}
 seed=${2:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}
 read -ra presets <<<"${PRESETS:-default soft arm64}"
@@ -40,6 +47,9 @@ for preset in "${presets[@]}"; do
         start=$(date +%s%N)
         "${run[@]}" table tests/platform/engine_rows.tsv >"$scratch/$preset.table"
         "${run[@]}" random "$seed" "$count" >"$scratch/$preset.random"
+        if [ ${#tables[@]} -gt 2 ]; then
+            "${run[@]}" calcs tests/tools/test-table-rows.tsv >"$scratch/$preset.calcs"
+        fi
         echo "$preset: $((($(date +%s%N) - start) / 1000000)) ms" >"$scratch/$preset.time"
     ) &
 done
@@ -47,7 +57,7 @@ wait
 cat "$scratch"/*.time
 
 reference=${presets[0]}
-for table in table random; do
+for table in "${tables[@]}"; do
     ref="$scratch/$reference.$table"
     echo "$table: $(wc -l <"$ref") rows, $(wc -c <"$ref") bytes, sha256 $(sha256sum "$ref" | cut -c1-16)"
 done
@@ -72,7 +82,7 @@ count_differences() {
 
 status=0
 for preset in "${presets[@]:1}"; do
-    for table in table random; do
+    for table in "${tables[@]}"; do
         ref="$scratch/$reference.$table"
         out="$scratch/$preset.$table"
         if cmp -s "$ref" "$out"; then

@@ -4,6 +4,7 @@
 // values as bits. Distribution functions and number texts get a line of their own.
 //
 //   platform_rows table FILE           the rows of a table such as tests/platform/engine_rows.tsv
+//   platform_rows calcs FILE           the calculations of tests/tools/test-table-rows.tsv
 //   platform_rows random SEED COUNT    COUNT calculations drawn from SEED, the same on every machine
 //
 // A table row is TAB-separated, its first field naming its kind; "#" starts a comment line.
@@ -11,7 +12,9 @@
 //                                                       known 0 or 1), on a fresh window
 //   normal x | t df t | f m n f                         a distribution function
 //   real TEXT | int TEXT                                a number text read and written back
+// A calcs row is n1 mean1 sd1 n2 mean2 sd2 level twoSided sdKnown (1 or 0 each).
 // Each row gives one line: the row as read, then what came of it.
+#include "engine/clipboardreport.h"
 #include "engine/errors.h"
 #include "engine/ext.h"
 #include "engine/fieldvalue.h"
@@ -100,79 +103,63 @@ std::string recordBits(const TestRecord& r) {
     return out;
 }
 
-// The window's texts at the moment of the Copy command.
-struct WindowTexts {
-    std::string inputs[6]; // NSamples1, Mean1Edit, Sd1Edit, NSamples2, Mean2Edit, Sd2Edit
-    std::string level, kind, fValue, probF, tLabel, tValue, probT, degFree, conclusion;
-};
-
-// The clipboard report of the window's Copy command, composed from the same items in the same
-// order as the window composes it.
-std::string clipboardReport(const WindowTexts& w) {
-    const std::pair<const char*, const std::string*> items[] = {
-        {"標本数１", &w.inputs[0]}, {"平均値１", &w.inputs[1]},    {"標準偏差１", &w.inputs[2]},
-        {"標本数２", &w.inputs[3]}, {"平均値２", &w.inputs[4]},    {"標準偏差２", &w.inputs[5]},
-        {"有意水準", &w.level},     {"検定方法", &w.kind},         {"Ｆ値", &w.fValue},
-        {"確率", &w.probF},         {w.tLabel.c_str(), &w.tValue}, {"確率", &w.probT},
-        {"自由度", &w.degFree},
-    };
-    std::string report;
-    for (const auto& [label, value] : items)
-        report += std::string(label) + '\t' + *value + "\r\n";
-    report += "結論\r\n" + w.conclusion + "\r\n";
-    return report;
-}
-
 // One calculation on a fresh window: the six texts go through the field checks, then Calculate
-// runs and, when it completes, its texts fill the result fields.
+// runs and, when it completes, its texts fill the result fields; then the Copy command's report.
 void calcRow(std::string& out, const std::vector<std::string>& f) {
-    WindowTexts w;
-    for (int i = 0; i < 6; ++i)
-        w.inputs[i] = f[1 + i];
-    w.level = f[7];
-    w.kind = f[8] == "1" ? "片側検定" : "両側検定";
-    const bool known = f[9] == "1";
-    w.tLabel = known ? "ｚ値" : "ｔ値";
-    w.conclusion = "計算されていません。";
+    ClipboardTexts w;
+    w.NSamples1 = f[1];
+    w.Mean1 = f[2];
+    w.Sd1 = f[3];
+    w.NSamples2 = f[4];
+    w.Mean2 = f[5];
+    w.Sd2 = f[6];
+    w.SigLevel = f[7];
+    w.KindOfTest = f[8] == "1" ? "片側検定" : "両側検定";
+    w.TLabel = f[9] == "1" ? "ｚ値" : "ｔ値";
+    w.Conclusion = "計算されていません。";
 
     TestRecord r;
     std::string outcome = "completed";
-    try {
-        r.Count1 = StrToInt(w.inputs[0]);
-        r.Mean1 = ReadRealField(w.inputs[1]);
-        r.Sd1 = ReadRealField(w.inputs[2]);
-        r.Count2 = StrToInt(w.inputs[3]);
-        r.Mean2 = ReadRealField(w.inputs[4]);
-        r.Sd2 = ReadRealField(w.inputs[5]);
-    } catch (const Exception& e) {
-        outcome = std::string("refused: ") + e.what();
-    }
+    // A refused entry shows its message and gets the field's value back in its normal form.
+    const auto check = [&outcome](std::string& text, const FieldCheck& result) {
+        if (!result.accepted) {
+            outcome = outcome == "completed" ? "refused:" : outcome;
+            outcome += ' ' + result.message;
+            text = result.restored;
+        }
+    };
+    check(w.NSamples1, CheckSizeField(w.NSamples1, r.Count1));
+    check(w.Mean1, CheckRealField(w.Mean1, r.Mean1));
+    check(w.Sd1, CheckRealField(w.Sd1, r.Sd1));
+    check(w.NSamples2, CheckSizeField(w.NSamples2, r.Count2));
+    check(w.Mean2, CheckRealField(w.Mean2, r.Mean2));
+    check(w.Sd2, CheckRealField(w.Sd2, r.Sd2));
     if (outcome == "completed") {
         try {
-            if (RunTest(r, {w.level, f[8] != "1", known}) == RunOutcome::GuardRefused) {
+            if (RunTest(r, {w.SigLevel, f[8] != "1", f[9] == "1"}) == RunOutcome::GuardRefused) {
                 outcome = std::string("guard: ") + GuardMessage;
             } else {
                 const ResultTexts t = MakeResultTexts(r);
-                w.fValue = t.FValueText.value_or(w.fValue);
-                w.probF = t.ProbFText.value_or(w.probF);
-                w.tValue = t.TValueText;
-                w.degFree = t.DegFreeText.value_or(w.degFree);
-                w.probT = t.ProbTText;
-                w.conclusion = t.ConclusionText;
+                w.FValue = t.FValueText.value_or(w.FValue);
+                w.ProbF = t.ProbFText.value_or(w.ProbF);
+                w.TValue = t.TValueText;
+                w.DegFree = t.DegFreeText.value_or(w.DegFree);
+                w.ProbT = t.ProbTText;
+                w.Conclusion = t.ConclusionText;
             }
         } catch (const Exception& e) {
             outcome = std::string("error: ") + e.what();
         }
     }
     out += '\t' + outcome;
-    appendField(out, "F", w.fValue);
-    appendField(out, "probF", w.probF);
-    appendField(out, "t", w.tValue);
-    appendField(out, "df", w.degFree);
-    appendField(out, "p", w.probT);
-    appendField(out, "conclusion", w.conclusion);
+    appendField(out, "F", w.FValue);
+    appendField(out, "probF", w.ProbF);
+    appendField(out, "t", w.TValue);
+    appendField(out, "df", w.DegFree);
+    appendField(out, "p", w.ProbT);
+    appendField(out, "conclusion", w.Conclusion);
     appendField(out, "record", recordBits(r));
-    appendField(out, "report", clipboardReport(w));
+    appendField(out, "report", MakeClipboardReport(w));
 }
 
 // A distribution function's value as text and as bits, or the error it raised.
@@ -343,6 +330,7 @@ std::vector<std::string> drawCalc(Draw& d) {
 
 int usage() {
     std::cerr << "usage: platform_rows table FILE\n"
+                 "       platform_rows calcs FILE\n"
                  "       platform_rows random SEED COUNT\n";
     return 2;
 }
@@ -356,7 +344,7 @@ int main(int argc, char** argv) {
         std::fwrite(out.data(), 1, out.size(), stdout);
         out.clear();
     };
-    if (args.size() == 2 && args[0] == "table") {
+    if (args.size() == 2 && (args[0] == "table" || args[0] == "calcs")) {
         std::ifstream in(args[1], std::ios::binary);
         if (!in) {
             std::cerr << "platform_rows: cannot read " << args[1] << '\n';
@@ -366,7 +354,16 @@ int main(int argc, char** argv) {
         while (std::getline(in, line)) {
             if (line.empty() || line[0] == '#')
                 continue;
-            tableRow(out, splitTabs(line));
+            std::vector<std::string> fields = splitTabs(line);
+            if (args[0] == "calcs") {
+                if (fields.size() != 9) {
+                    std::cerr << "platform_rows: a calcs row has " << fields.size() << " fields, not 9\n";
+                    return 2;
+                }
+                fields.insert(fields.begin(), "calc");
+                fields[8] = fields[8] == "1" ? "2" : "1";
+            }
+            tableRow(out, fields);
         }
     } else if (args.size() == 3 && args[0] == "random") {
         Draw d(std::strtoull(args[1].c_str(), nullptr, 10));
