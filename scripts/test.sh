@@ -20,13 +20,13 @@ cmake --build --preset soft
 ctest --preset soft -j2 -E softext_differential
 
 # arm64, cross-built with Debian's aarch64 toolchain: the engine, batch and offscreen window tests
-# run under qemu-aarch64. The preset leaves out the one test that sums a billion terms (most of an
-# hour under emulation) and the README's batch example, whose standard answers take their last
-# digits from the platform's C library; here the window tests on an X server, which pass under qemu
-# too, are left to the native runs above to save a minute.
+# run under qemu-aarch64. The preset leaves out the test that sums a billion terms (six minutes
+# under emulation), the README's batch example, whose standard answers take their last digits from
+# the platform's C library, and the window tests on an X server, which pass under qemu too but
+# repeat the offscreen ones; all three run natively above.
 cmake --preset arm64 >/dev/null
 cmake --build --preset arm64
-ctest --preset arm64 -j2 -E '^window_x11'
+ctest --preset arm64 -j2
 
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize
