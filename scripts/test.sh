@@ -2,9 +2,10 @@
 # Builds meandiff and runs every test: the engine and the batch program, the window on Qt's offscreen
 # platform and on a real X server (Xvfb) at scale 1 and 2, the program end to end under Xvfb with
 # and without a window manager; then all of it again with the software extended type in place of the
-# x87 (the same digits must come out); then again with AddressSanitizer and UndefinedBehaviorSanitizer;
-# then the web edition in a headless Chromium and its engine under Node against the native build; then
-# a short run of each fuzzer; then the Debian package, built, checked, installed, used and removed.
+# x87 (the same digits must come out); the engine, batch and window cross-built for arm64 and run
+# under qemu; then again with AddressSanitizer and UndefinedBehaviorSanitizer; then the web edition
+# in a headless Chromium and its engine under Node against the native build; then a short run of
+# each fuzzer; then the Debian package, built, checked, installed, used and removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -17,6 +18,15 @@ ctest --preset default -j2
 cmake --preset soft >/dev/null
 cmake --build --preset soft
 ctest --preset soft -j2 -E softext_differential
+
+# arm64, cross-built with Debian's aarch64 toolchain: the engine, batch and offscreen window tests
+# run under qemu-aarch64. The preset leaves out the test that sums a billion terms (six minutes
+# under emulation), the README's batch example, whose standard answers take their last digits from
+# the platform's C library, and the window tests on an X server, which pass under qemu too but
+# repeat the offscreen ones; all three run natively above.
+cmake --preset arm64 >/dev/null
+cmake --build --preset arm64
+ctest --preset arm64 -j2
 
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize

@@ -4,8 +4,9 @@
 # while SIGPIPE is ignored. With SIGPIPE as it usually is, a reader that goes early (| head) ends
 # it quietly, as it ends cat.
 #   tests/batch/write_errors.sh build/batch/meandiff-batch
+#   tests/batch/write_errors.sh qemu-aarch64 build-arm64/batch/meandiff-batch
 set -uo pipefail
-batch=$1
+batch=("$@")
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 export LC_ALL=C.UTF-8
@@ -23,7 +24,7 @@ fail() {
 printf 'n1,mean1,sd1,n2,mean2,sd2\n9,48,6,11,41,5\n' >"$dir/one.csv"
 
 for table in table one; do
-    "$batch" "$dir/$table.csv" >/dev/full 2>"$dir/err"
+    "${batch[@]}" "$dir/$table.csv" >/dev/full 2>"$dir/err"
     status=$?
     [ "$status" -eq 2 ] || fail "/dev/full, $table.csv: exit status $status"
     grep -q "cannot write the output: No space left on device" "$dir/err" || fail "/dev/full: $(cat "$dir/err")"
@@ -33,7 +34,7 @@ done
 # The reader takes one line and goes; with SIGPIPE ignored every later write fails with EPIPE.
 (
     trap '' PIPE
-    "$batch" "$dir/table.csv" 2>"$dir/err" | head -n 1 >/dev/null
+    "${batch[@]}" "$dir/table.csv" 2>"$dir/err" | head -n 1 >/dev/null
     echo "${PIPESTATUS[0]}" >"$dir/status"
 )
 status=$(cat "$dir/status")
@@ -44,7 +45,7 @@ passed=$((passed + 1))
 # SIGPIPE as it usually is (env sets it so even where this script's caller ignores it): the program
 # ends at once and says nothing.
 (
-    env --default-signal=PIPE "$batch" "$dir/table.csv" 2>"$dir/err" | head -n 1 >/dev/null
+    env --default-signal=PIPE "${batch[@]}" "$dir/table.csv" 2>"$dir/err" | head -n 1 >/dev/null
     echo "${PIPESTATUS[0]}" >"$dir/status"
 )
 status=$(cat "$dir/status")

@@ -1,5 +1,5 @@
-#include "engine/crmath.h"
 #include "engine/errors.h"
+#include "engine/fparith.h"
 #include "engine/prob.h"
 #include "engine/runcontrol.h"
 #include "engine/testprocedure.h"
