@@ -48,7 +48,10 @@ node web/assemble.mjs "$work/wasm/web/meandiff-engine.js" "$work/js/worker.js" "
     "$out/meandiff.js"
 esbuild web/src/style.css --minify --log-level=warning --outfile="$out/style.css"
 cp web/src/index.html "$out/index.html"
-cp resources/meandiff-help.html "$out/help.html"
+# The help document, which closes on Esc as the desktop's help viewer does (Ctrl+W closes a
+# browser's window anyway). The page opened its window, so the window may close itself.
+sed 's#</body>#<script>addEventListener("keydown", (e) => { if (e.key === "Escape") window.close(); });</script>\n</body>#' \
+    resources/meandiff-help.html >"$out/help.html"
 # The program's own 32 x 32, 16-colour picture, as the desktop window and its About box show it.
 convert resources/meandiff.xpm "$out/meandiff-32.png"
 cp resources/icons/meandiff-16.png "$out/"

@@ -328,13 +328,19 @@ describe('keyboard', () => {
 
     test('F1 and Help open the help document; About closes on Enter, not on Esc; Exit ends the window', async () => {
         const page = await openCalculator(browser);
-        // The help window's address; it is closed again so that the calculator has the screen.
+        // The help window's address; Esc closes it again, as the desktop's help viewer, so that the
+        // calculator has the screen.
         const helpOpenedBy = async (action) => {
             const created = new Promise((resolve) => browser.once('targetcreated', resolve));
             await action();
             const target = await created;
             const url = target.url();
-            await (await target.page())?.close();
+            const help = await target.page();
+            await help.waitForFunction(() => document.readyState === 'complete');
+            const closed = new Promise((resolve) => help.once('close', resolve));
+            // The window goes while the key is still down: the key's release finds no target.
+            await help.keyboard.press('Escape').catch(() => {});
+            await closed;
             await page.bringToFront();
             return url;
         };
