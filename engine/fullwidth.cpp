@@ -43,4 +43,31 @@ std::string NarrowNumberText(std::string_view text) {
     return out;
 }
 
+std::string EnteredNumberText(std::string_view text) {
+    // The length of the line break at i, or 0.
+    auto lineBreak = [&](std::size_t i) -> std::size_t {
+        if (text.compare(i, 2, "\r\n") == 0)
+            return 2;
+        if (text[i] == '\r' || text[i] == '\n')
+            return 1;
+        if (text.compare(i, 3, "\u2028") == 0 || text.compare(i, 3, "\u2029") == 0)
+            return 3;
+        return 0;
+    };
+    std::string out;
+    out.reserve(text.size());
+    std::size_t kept = 0; // out's length before the line breaks it ends with
+    for (std::size_t i = 0; i < text.size();) {
+        if (const std::size_t n = lineBreak(i)) {
+            out += ' ';
+            i += n;
+            continue;
+        }
+        out += text[i++];
+        kept = out.size();
+    }
+    out.resize(kept);
+    return NarrowNumberText(out);
+}
+
 } // namespace meandiff

@@ -12,4 +12,9 @@ namespace meandiff {
 // stands, so a text that is no number is still refused, and with the characters the user typed.
 std::string NarrowNumberText(std::string_view text);
 
+// Text put into a number field, as a spreadsheet's copied cell brings it: the line breaks that end
+// it (CR, LF, CR LF, U+2028, U+2029) are dropped, and every other one, CR LF counting as one,
+// becomes a space, so that a field shows all it holds on its one line. Then NarrowNumberText.
+std::string EnteredNumberText(std::string_view text);
+
 } // namespace meandiff

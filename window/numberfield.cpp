@@ -11,29 +11,8 @@
 
 namespace {
 
-bool isLineBreak(QChar c) {
-    return c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-}
-
-// Line breaks at the end of part are dropped; each other one, CR LF counting as one, becomes a
-// space. Then full-width number characters become ASCII, one character for one.
 QString tidy(QStringView part) {
-    qsizetype end = part.size();
-    while (end > 0 && isLineBreak(part.at(end - 1)))
-        --end;
-    QString out;
-    out.reserve(end);
-    for (qsizetype i = 0; i < end; ++i) {
-        const QChar c = part.at(i);
-        if (!isLineBreak(c)) {
-            out += c;
-            continue;
-        }
-        if (c == u'\r' && i + 1 < end && part.at(i + 1) == u'\n')
-            ++i;
-        out += u' ';
-    }
-    return QString::fromStdString(meandiff::NarrowNumberText(out.toStdString()));
+    return QString::fromStdString(meandiff::EnteredNumberText(part.toString().toStdString()));
 }
 
 } // namespace

@@ -39,5 +39,28 @@ TEST(NarrowNumberText, TurnsFullWidthNumberFormsIntoAscii) {
         EXPECT_EQ(NarrowNumberText(row.text), row.narrowed) << row.name;
 }
 
+// What a spreadsheet puts on the clipboard, pasted: the field shows on one line all it holds.
+TEST(EnteredNumberText, DropsTheEndingLineBreaksAndSpacesTheOthers) {
+    const struct {
+        const char* name;
+        const char* text;
+        const char* entered;
+    } rows[] = {
+        {"a cell from Excel or LibreOffice", "9\r\n", "9"},
+        {"a cell ending in LF", "48.5\n", "48.5"},
+        {"several breaks at the end", "6\r\n\r\n\n", "6"},
+        {"a full-width cell", "４８．５\r\n", "48.5"},
+        {"a column of two cells", "48.5\r\n41\r\n", "48.5 41"},
+        {"lone CR and LF inside", "1\r2\n3", "1 2 3"},
+        {"Unicode line and paragraph separators", "1\u20282\u2029", "1 2"},
+        {"a break first", "\n9", " 9"},
+        {"only breaks", "\r\n", ""},
+        {"a row of cells keeps its tab", "9\t48\r\n", "9\t48"},
+        {"no break", "１２", "12"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(EnteredNumberText(row.text), row.entered) << row.name;
+}
+
 } // namespace
 } // namespace meandiff

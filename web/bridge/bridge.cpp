@@ -184,6 +184,10 @@ extern "C" {
 
 const char* md_narrow(const char* text, std::size_t size) { return give(NarrowNumberText(view(text, size))); }
 
+const char* md_entered(const char* text, std::size_t size) {
+    return give(EnteredNumberText(view(text, size)));
+}
+
 const char* md_check_field(const char* field, std::size_t fieldSize, const char* text, std::size_t size) {
     const std::string_view name = view(field, fieldSize);
     const std::string_view entry = view(text, size);

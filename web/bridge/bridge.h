@@ -13,6 +13,7 @@ extern "C" {
 
 // Full-width digits, signs, point and exponent letters as ASCII, the rest as typed.
 const char* md_narrow(const char* text, std::size_t size);
+const char* md_entered(const char* text, std::size_t size);
 
 // The check of an input field when the focus leaves it; field is the control's name ("NSamples1",
 // "Mean1Edit", ...). Answers {"accepted":true} or {"accepted":false,"message":...,"restored":...}.

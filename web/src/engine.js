@@ -43,6 +43,12 @@ export class Engine {
         return this.call('md_narrow', text);
     }
 
+    // Pasted text as a number field takes it: the line breaks that end it dropped, the others
+    // spaces, then narrowed.
+    entered(text) {
+        return this.call('md_entered', text);
+    }
+
     // The check of an input field as the focus leaves it: {accepted} or {accepted, message, restored}.
     checkField(field, text) {
         return JSON.parse(this.call('md_check_field', field, text));

@@ -236,13 +236,12 @@ export class TForm1 {
         field.setSelectionRange(Math.max(0, start + shift), Math.max(0, end + shift));
     }
 
-    // A pasted cell comes with a line break: the field takes the first line of what was pasted, so
-    // what it holds is what it shows.
+    // A pasted cell comes with a line break, which goes; the breaks between several cells become
+    // spaces, so the field shows all it holds, as the desktop's does.
     paste(field, event) {
         if (this.running || !event.clipboardData) return;
         event.preventDefault();
-        const firstLine = event.clipboardData.getData('text/plain').split(/\r\n|\r|\n/)[0];
-        const text = this.engine.narrow(firstLine);
+        const text = this.engine.entered(event.clipboardData.getData('text/plain'));
         if (!document.execCommand('insertText', false, text)) field.setRangeText(text, field.selectionStart, field.selectionEnd, 'end');
     }
 

@@ -309,7 +309,7 @@ describe('keyboard', () => {
         await page.close();
     });
 
-    test('a pasted spreadsheet cell loses its line break; full-width text its width', async () => {
+    test('a pasted spreadsheet cell loses its line break, full-width text its width; several cells are one entry', async () => {
         const page = await openCalculator(browser);
         const paste = async (text) => {
             await page.evaluate((text) => navigator.clipboard.writeText(text), text);
@@ -319,10 +319,15 @@ describe('keyboard', () => {
         };
         await paste('９\r\n');
         await tab(page);
-        await paste('48.5\n41\n');
+        await paste('48.5\n');
         assert.deepEqual(await values(page, ['NSamples1', 'Mean1Edit']), ['9', '48.5']);
         await tab(page);
         assert.equal(await openBox(page), null);
+        await paste('６\r\n5\r\n');
+        assert.deepEqual(await values(page, ['Sd1Edit']), ['6 5']);
+        await tab(page);
+        assert.equal(await answerBox(page), "エラー|'6 5' は浮動小数点数ではありません");
+        assert.deepEqual(await values(page, ['Sd1Edit']), ['0']);
         await page.close();
     });
 
