@@ -2,13 +2,19 @@
 # Installs what building, running and testing meandiff needs on Debian 12, and nothing twice:
 # the amd64 build, and the arm64 cross-build with Debian's aarch64 toolchain, the arm64 libraries
 # installed beside the machine's own (multiarch) and qemu to run its tests.
+#   scripts/install-deps.sh          everything
+#   scripts/install-deps.sh --run    only what building and starting the window program needs
 set -euo pipefail
 
-packages=(
-    build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev debhelper lintian
-    desktop-file-utils appstream man-db
+# What configuring the normal build finds, and the fonts the window shows.
+run_packages=(
+    build-essential cmake ninja-build pkg-config
     qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libmpfr-dev
     fonts-ipafont-gothic fonts-liberation qt6-translations-l10n
+)
+packages=(
+    "${run_packages[@]}"
+    clang libclang-rt-14-dev debhelper lintian desktop-file-utils appstream man-db
     xvfb xauth xdotool xclip x11-utils x11-xserver-utils openbox imagemagick weston qt6-wayland strace
     emscripten esbuild nodejs chromium python3
     g++-aarch64-linux-gnu qemu-user
@@ -18,22 +24,36 @@ packages=(
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
-# The arm64 packages come from the same archive once dpkg accepts the architecture.
-update=
-if ! dpkg --print-foreign-architectures | grep -qx arm64; then
-    $sudo dpkg --add-architecture arm64
-    update=yes
+# Installs those of the given packages that are missing; with --update, reads the archive's lists
+# first even where none is.
+install() {
+    local update=
+    if [ "$1" = --update ]; then
+        update=yes
+        shift
+    fi
+    local missing=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && [ -z "$update" ] && return 0
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    [ ${#missing[@]} -eq 0 ] && return 0
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+if [ "${1:-}" = --run ]; then
+    install "${run_packages[@]}"
+    exit 0
 fi
 
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+# The arm64 packages come from the same archive once dpkg accepts the architecture.
+update=()
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    $sudo dpkg --add-architecture arm64
+    update=(--update)
+fi
 # npm comes with some builds of Node.js and as a package of its own with Debian's.
-command -v npm >/dev/null || missing+=(npm)
-[ ${#missing[@]} -eq 0 ] && [ -z "$update" ] && exit 0
-
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-[ ${#missing[@]} -eq 0 ] && exit 0
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+command -v npm >/dev/null || packages+=(npm)
+install "${update[@]}" "${packages[@]}"
