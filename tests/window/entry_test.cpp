@@ -101,7 +101,7 @@ private slots:
     }
 
     // 3,000 digits and an "x": the box wraps its text inside the number, stays within the screen,
-    // and scrolls where the text is taller than the screen; the message is the one specified.
+    // and scrolls where the text is taller than the screen; the message is the program's own, unchanged.
     void longEntryIsReportedInABoxThatFitsTheScreen() {
         const QString entry = QString(3000, u'7') + u'x';
         QStringList problems;
