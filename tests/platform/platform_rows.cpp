@@ -22,6 +22,7 @@
 #include "engine/prob.h"
 #include "engine/resulttexts.h"
 #include "engine/testprocedure.h"
+#include "tests/tools/linetext.h"
 
 #include <bit>
 #include <cinttypes>
@@ -37,41 +38,11 @@ namespace {
 
 using namespace meandiff;
 
-// A text on one line: TAB, CR, LF, backslash and other control bytes escaped, the rest as it is
-// (UTF-8 bytes included).
-void appendEscaped(std::string& out, const std::string& text) {
-    for (const char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02x",
-                              static_cast<unsigned>(static_cast<unsigned char>(c)));
-                out += hex;
-            } else {
-                out += c;
-            }
-        }
-    }
-}
-
 void appendField(std::string& out, const char* name, const std::string& text) {
     out += '\t';
     out += name;
     out += '=';
-    appendEscaped(out, text);
+    out += escapedLine(text);
 }
 
 std::string hexOf(std::uint64_t bits) {
@@ -184,7 +155,7 @@ void tableRow(std::string& out, const std::vector<std::string>& f) {
     for (std::size_t i = 0; i < f.size(); ++i) {
         if (i)
             out += '\t';
-        appendEscaped(out, f[i]);
+        out += escapedLine(f[i]);
     }
     out += "\t=>";
     if (kind == "calc") {

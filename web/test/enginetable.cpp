@@ -12,6 +12,7 @@
 #include "engine/ext.h"
 #include "engine/fullwidth.h"
 #include "engine/numtext.h"
+#include "tests/tools/linetext.h"
 #include "web/bridge/bridge.h"
 
 #include <cstdint>
@@ -29,36 +30,6 @@ namespace {
 
 using namespace meandiff;
 
-// Control characters written as escapes, so that every output line is one text line.
-std::string escaped(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '\r':
-            out += "\\r";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(c));
-                out += buf;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out;
-}
-
 std::string unescaped(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -75,7 +46,7 @@ std::string unescaped(std::string_view text) {
 std::string answer(const char* text) { return {text, md_answer_size()}; }
 
 void real(const std::string& text) {
-    std::cout << "real " << escaped(text) << " -> ";
+    std::cout << "real " << escapedLine(text) << " -> ";
     try {
         const fp::Ext value = StrToFloat(text);
         std::cout << FloatToStr(value) << " | " << FloatToStr(static_cast<double>(value)) << '\n';
@@ -85,7 +56,7 @@ void real(const std::string& text) {
 }
 
 void integer(const std::string& text) {
-    std::cout << "int " << escaped(text) << " -> ";
+    std::cout << "int " << escapedLine(text) << " -> ";
     try {
         std::cout << IntToStr(StrToInt(text)) << '\n';
     } catch (const Exception& e) {
@@ -130,12 +101,12 @@ void run(const std::vector<std::string>& f) {
     const char* names[] = {"NSamples1", "Mean1Edit", "Sd1Edit", "NSamples2", "Mean2Edit", "Sd2Edit"};
     std::cout << "run";
     for (std::size_t i = 0; i < 6; ++i) {
-        std::cout << ' ' << escaped(f[i]);
+        std::cout << ' ' << escapedLine(f[i]);
         const std::string check =
             answer(md_check_field(names[i], std::strlen(names[i]), f[i].data(), f[i].size()));
         if (check.find("\"accepted\":true") == std::string::npos)
-            std::cout << " [" << escaped(*jsonField(check, "message")) << " -> "
-                      << escaped(*jsonField(check, "restored")) << "]";
+            std::cout << " [" << escapedLine(*jsonField(check, "message")) << " -> "
+                      << escapedLine(*jsonField(check, "restored")) << "]";
     }
     const std::string& level = f[6];
     const bool twoSided = f[7] == "2";
@@ -143,7 +114,7 @@ void run(const std::vector<std::string>& f) {
     std::cout << ' ' << level << (twoSided ? " two-sided" : " one-sided") << (known ? " z" : "") << '\n';
 
     const std::string outcome = answer(md_run(level.data(), level.size(), twoSided, known));
-    std::cout << "  outcome " << escaped(outcome) << '\n';
+    std::cout << "  outcome " << escapedLine(outcome) << '\n';
     if (outcome.find("completed") != std::string::npos) {
         const std::string texts = answer(md_result_texts());
         if (auto v = jsonField(texts, "FValue"))
@@ -178,7 +149,7 @@ void run(const std::vector<std::string>& f) {
             buffer += static_cast<char>((size >> (8 * i)) & 0xFF);
         buffer += item;
     }
-    std::cout << "  report " << escaped(answer(md_report(buffer.data(), buffer.size()))) << '\n';
+    std::cout << "  report " << escapedLine(answer(md_report(buffer.data(), buffer.size()))) << '\n';
     std::cout << "  record " << answer(md_save_record()) << '\n';
 }
 
@@ -291,7 +262,8 @@ int main(int argc, char** argv) {
         else if (kind == "int")
             integer(arg);
         else if (kind == "narrow")
-            std::cout << "narrow " << escaped(arg) << " -> " << escaped(NarrowNumberText(arg)) << '\n';
+            std::cout << "narrow " << escapedLine(arg) << " -> " << escapedLine(NarrowNumberText(arg))
+                      << '\n';
         else if (kind == "separator")
             md_set_decimal_separator(arg.data(), arg.size());
         else if (kind == "run" && f.size() == 10)
