@@ -1,5 +1,7 @@
 #include "batch/columns.h"
 
+#include "batch/encoding.h"
+
 #include <algorithm>
 
 namespace meandiff::batch {
@@ -30,12 +32,7 @@ std::vector<std::string> split(std::string_view s, char separator) {
     for (const std::string& name : header)
         nul = nul || name.find('\0') != std::string::npos;
     if (nul)
-        throw UsageError(
-            {"the file is UTF-16 text (what Excel saves as \"Unicode Text\"); save it as \"CSV UTF-8\" or "
-             "convert it: iconv -f UTF-16 -t UTF-8 FILE > FILE.csv",
-             "このファイルは UTF-16 のテキスト (Excel の「Unicode テキスト」) です。「CSV UTF-8 "
-             "(コンマ区切り)」"
-             "として保存するか、変換してください: iconv -f UTF-16 -t UTF-8 FILE > FILE.csv"});
+        throw UsageError(Utf16Text);
     // A header read as one field that, split at another separator, names the required columns.
     const std::string joined = header.size() == 1 ? header.front() : std::string();
     auto separatedBy = [&joined](char separator) {

@@ -6,6 +6,13 @@
 #include <istream>
 
 namespace meandiff::batch {
+
+const Message Utf16Text = {
+    "the file is UTF-16 text (what Excel saves as \"Unicode Text\"); save it as \"CSV UTF-8\" or convert "
+    "it: iconv -f UTF-16 -t UTF-8 FILE > FILE.csv",
+    "このファイルは UTF-16 のテキスト (Excel の「Unicode テキスト」) です。「CSV UTF-8 (コンマ区切り)」"
+    "として保存するか、変換してください: iconv -f UTF-16 -t UTF-8 FILE > FILE.csv"};
+
 namespace {
 
 constexpr std::size_t Chunk = 64 * 1024;
@@ -154,12 +161,7 @@ void InputText::lookAtStart() {
              "開き、[ファイル] > [名前を付けて保存] で「CSV UTF-8 (コンマ区切り) (*.csv)」として"
              "保存してください"});
     if (startsWith(start, "\xFF\xFE") || startsWith(start, "\xFE\xFF"))
-        throw UsageError(
-            {"the file is UTF-16 text (what Excel saves as \"Unicode Text\"); save it as \"CSV UTF-8\" or "
-             "convert it: iconv -f UTF-16 -t UTF-8 FILE > FILE.csv",
-             "このファイルは UTF-16 のテキスト (Excel の「Unicode テキスト」) です。「CSV UTF-8 "
-             "(コンマ区切り)」"
-             "として保存するか、変換してください: iconv -f UTF-16 -t UTF-8 FILE > FILE.csv"});
+        throw UsageError(Utf16Text);
     if (startsWith(start, "\xEF\xBB\xBF")) {
         if (encoding_ == Encoding::Cp932)
             throw UsageError({"the file starts with a UTF-8 byte order mark, so it is UTF-8 text; read it "

@@ -58,6 +58,10 @@ private:
     iconv_t cd_;
 };
 
+// The refusal of UTF-16 text, known by its byte order mark or, without one, by the NUL bytes of its
+// header.
+extern const Message Utf16Text;
+
 // A table's text as UTF-8, from a stream in the given encoding. Looks at the start first: a UTF-8
 // byte order mark is left out and remembered; a workbook (.xlsx, .ods, .xls) or UTF-16 text is
 // refused with a UsageError that says how to save it as a table. Text that is not valid in the

@@ -3,6 +3,7 @@
 // them are read as a decimal text and must give strtold's value. Aborts on the first difference.
 #include "engine/decimal.h"
 #include "engine/ext.h"
+#include "tests/engine/x87reference.h"
 
 #include <cmath>
 #include <cstdint>
@@ -15,6 +16,7 @@ namespace {
 
 using meandiff::fp::ExtBits;
 using meandiff::fp::SoftExt;
+namespace x87 = meandiff::fp::x87;
 
 ExtBits take(const unsigned char* data) {
     ExtBits b{};
@@ -27,15 +29,6 @@ void expectSame(ExtBits soft, long double hard) {
     const ExtBits h = meandiff::fp::bitsOf(hard);
     if (soft.significand != h.significand || soft.signExponent != h.signExponent)
         std::abort();
-}
-
-std::int64_t x87ToInt64(long double v, bool nearest) {
-    std::int64_t out;
-    if (nearest)
-        __asm__("fistpll %0" : "=m"(out) : "t"(v) : "st");
-    else
-        __asm__("fisttpll %0" : "=m"(out) : "t"(v) : "st");
-    return out;
 }
 
 } // namespace
@@ -56,9 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     expectSame((sa - sb).bits(), ha - hb);
     expectSame((sa * sb).bits(), ha * hb);
     expectSame((sa / sb).bits(), ha / hb);
-    long double root;
-    __asm__("fsqrt" : "=t"(root) : "0"(ha));
-    expectSame(SoftExt::sqrt(sa).bits(), root);
+    expectSame(SoftExt::sqrt(sa).bits(), x87::squareRoot(ha));
     if ((sa < sb) != (ha < hb) || (sa == sb) != (ha == hb) || (sa <= sb) != (ha <= hb))
         std::abort();
 
@@ -67,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     if (std::memcmp(&ds, &dh, sizeof ds) != 0)
         std::abort();
     for (const bool nearest : {false, true})
-        if (SoftExt::toInt64(sa, nearest) != x87ToInt64(ha, nearest))
+        if (SoftExt::toInt64(sa, nearest) != x87::toInt64(ha, nearest))
             std::abort();
     double d;
     std::memcpy(&d, data + 10, sizeof d);
@@ -92,15 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     // The 18 digits of a finite, non-zero value that arithmetic can make (printf misreads pseudo-denormals).
     const bool pseudoDenormal = (a.signExponent & 0x7FFF) == 0 && (a.significand >> 63) != 0;
     if (std::isfinite(ha) && ha != 0 && !sa.isNaN() && !pseudoDenormal) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.17Le", std::fabs(ha));
         const auto mine = meandiff::fp::exactDigits18(a);
-        std::string want;
-        for (const char* p = buf; *p != 'e'; ++p)
-            if (*p != '.')
-                want += *p;
-        if (want != std::string(mine.digits.data(), 18) ||
-            std::atoi(std::strchr(buf, 'e') + 1) != mine.exponent)
+        if (x87::printfDigits18(ha) !=
+            std::string(mine.digits.data(), 18) + " " + std::to_string(mine.exponent))
             std::abort();
     }
     return 0;

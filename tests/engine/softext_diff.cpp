@@ -26,9 +26,12 @@ int main() {
 }
 #else
 
+#include "tests/engine/x87reference.h"
+
 using meandiff::fp::ExtBits;
 using meandiff::fp::SoftExt;
 using meandiff::fp::x87FromBits;
+namespace x87 = meandiff::fp::x87;
 __extension__ typedef unsigned __int128 U128;
 
 namespace {
@@ -164,24 +167,6 @@ struct Tally {
 
 long double hard(ExtBits b) { return x87FromBits(b); }
 ExtBits bitsOfHard(long double v) { return meandiff::fp::bitsOf(v); }
-
-std::int64_t x87ToInt64(long double v, bool nearest) {
-    std::int64_t out;
-    if (nearest)
-        __asm__("fistpll %0" : "=m"(out) : "t"(v) : "st");
-    else
-        __asm__("fisttpll %0" : "=m"(out) : "t"(v) : "st");
-    return out;
-}
-
-std::int32_t x87ToInt32(long double v, bool nearest) {
-    std::int32_t out;
-    if (nearest)
-        __asm__("fistpl %0" : "=m"(out) : "t"(v) : "st");
-    else
-        __asm__("fisttpl %0" : "=m"(out) : "t"(v) : "st");
-    return out;
-}
 
 std::uint64_t doubleBits(double d) {
     std::uint64_t u;
@@ -319,12 +304,7 @@ int main(int argc, char** argv) {
         binary(sub, a, b, (sa - sb).bits(), ha - hb);
         binary(mul, a, b, (sa * sb).bits(), ha * hb);
         binary(div, a, b, (sa / sb).bits(), ha / hb);
-        {
-            const long double x = ha;
-            long double root;
-            __asm__("fsqrt" : "=t"(root) : "0"(x));
-            binary(sqrt, a, a, SoftExt::sqrt(sa).bits(), root);
-        }
+        binary(sqrt, a, a, SoftExt::sqrt(sa).bits(), x87::squareRoot(ha));
         // Powers of two and exponents, for the encodings arithmetic makes (scalbnl is glibc's C code
         // and reads the refused encodings its own way).
         if (!SoftExt::fromBits(a).isNaN() || (a.significand >> 62) == 3) {
@@ -358,13 +338,13 @@ int main(int argc, char** argv) {
         }
         for (const bool nearest : {false, true}) {
             ++toI64.count;
-            const std::int64_t h64 = x87ToInt64(ha, nearest);
+            const std::int64_t h64 = x87::toInt64(ha, nearest);
             const std::int64_t s64 = SoftExt::toInt64(sa, nearest);
             if (h64 != s64)
                 toI64.fail(show(a) + (nearest ? " nearest: soft " : " truncated: soft ") +
                            std::to_string(s64) + ", x87 " + std::to_string(h64));
             ++toI32.count;
-            const std::int32_t h32 = x87ToInt32(ha, nearest);
+            const std::int32_t h32 = x87::toInt32(ha, nearest);
             const std::int32_t s32 = SoftExt::toInt32(sa, nearest);
             if (h32 != s32)
                 toI32.fail(show(a) + (nearest ? " nearest: soft " : " truncated: soft ") +
@@ -403,13 +383,7 @@ int main(int argc, char** argv) {
             const bool pseudoDenormal = (a.signExponent & 0x7FFF) == 0 && (a.significand >> 63) != 0;
             if (std::isfinite(x) && x != 0 && !SoftExt::fromBits(a).isNaN() && !pseudoDenormal) {
                 ++digits.count;
-                char buf[64];
-                std::snprintf(buf, sizeof buf, "%.17Le", std::fabs(x));
-                std::string want;
-                for (const char* p = buf; *p != 'e'; ++p)
-                    if (*p != '.')
-                        want += *p;
-                want += " " + std::to_string(std::atoi(std::strchr(buf, 'e') + 1));
+                const std::string want = x87::printfDigits18(x);
                 const auto d = meandiff::fp::exactDigits18(a);
                 const std::string got = std::string(d.digits.data(), 18) + " " + std::to_string(d.exponent);
                 if (got != want)
