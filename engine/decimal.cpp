@@ -292,17 +292,8 @@ Digits18 exactDigits18(ExtBits value) {
     const char next = all[18];
     const bool restNonZero = inexact || all.find_first_not_of('0', 19) != std::string::npos;
     const bool up = next > '5' || (next == '5' && (restNonZero || (d.digits[17] - '0') % 2 != 0));
-    if (up) {
-        int i = 17;
-        while (i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9')
-            d.digits[static_cast<std::size_t>(i--)] = '0';
-        if (i >= 0) {
-            ++d.digits[static_cast<std::size_t>(i)];
-        } else {
-            d.digits[0] = '1';
-            ++d.exponent;
-        }
-    }
+    if (up)
+        roundUpAt(d.digits, 17, d.exponent);
     return d;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/softext.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -19,6 +20,20 @@ struct Digits18 {
     int exponent;
 };
 Digits18 exactDigits18(ExtBits value);
+
+// Adds one in the place of digits[last], carrying through nines. Where all of digits[0..last] were
+// nines they become 1 and zeros, and the exponent goes up by one: 9.99 becomes 10.0.
+inline void roundUpAt(std::array<char, 18>& digits, std::size_t last, int& exponent) {
+    std::size_t i = last + 1;
+    while (i > 0 && digits[i - 1] == '9')
+        digits[--i] = '0';
+    if (i > 0) {
+        ++digits[i - 1];
+    } else {
+        digits[0] = '1';
+        ++exponent;
+    }
+}
 
 // The extended value nearest to digits x 10^exponent (ties to even), with the sign given: one
 // rounding of the exact value, into the subnormals when it is that small, to an infinity when it

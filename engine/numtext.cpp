@@ -66,17 +66,8 @@ Decimal roundTo15(fp::Ext magnitude) {
 
     // Second rounding, to 15 digits by the 16th alone (5 or more rounds up), with the carry
     // running through nines: 9.99999999999999999 becomes 10.
-    if (d.digits[15] >= '5') {
-        int i = 14;
-        while (i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9')
-            d.digits[static_cast<std::size_t>(i--)] = '0';
-        if (i >= 0) {
-            ++d.digits[static_cast<std::size_t>(i)];
-        } else {
-            d.digits[0] = '1'; // all the others are now 0
-            ++d.exponent;
-        }
-    }
+    if (d.digits[15] >= '5')
+        fp::roundUpAt(d.digits, 14, d.exponent);
     d.count = 15;
     while (d.count > 1 && d.digits[static_cast<std::size_t>(d.count - 1)] == '0')
         --d.count;
