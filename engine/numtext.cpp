@@ -92,8 +92,17 @@ void appendInt(std::string& out, int value) {
 
 const std::string& DecimalSeparator() { return separatorSetting(); }
 
+// A locale's separator is one character, but what a platform hands over may be longer (a string in
+// Qt, a part of a formatted number in a browser): its first character is the separator.
 void SetDecimalSeparator(std::string_view separator) {
-    separatorSetting() = separator.empty() ? std::string(".") : std::string(separator);
+    if (separator.empty()) {
+        separatorSetting() = ".";
+        return;
+    }
+    std::size_t length = 1;
+    while (length < separator.size() && (static_cast<unsigned char>(separator[length]) & 0xC0) == 0x80)
+        ++length;
+    separatorSetting() = std::string(separator.substr(0, length));
 }
 
 std::string FloatToStr(fp::Ext value) {

@@ -11,7 +11,8 @@
 namespace meandiff {
 
 // The decimal separator used for writing and reading reals: one character (UTF-8), "." unless
-// the window sets the user's own. No thousands separator is ever written or accepted.
+// the window sets the user's own. Setting takes the first character of what it is given, and "."
+// for nothing. No thousands separator is ever written or accepted.
 const std::string& DecimalSeparator();
 void SetDecimalSeparator(std::string_view separator);
 

@@ -103,12 +103,5 @@ QIcon programIcon() {
 }
 
 void readDecimalSeparatorFromLocale() {
-    const QString point = QLocale::system().decimalPoint();
-    if (point.isEmpty()) {
-        meandiff::SetDecimalSeparator(".");
-        return;
-    }
-    // One character, which may be a surrogate pair.
-    const int length = point.front().isHighSurrogate() && point.size() > 1 ? 2 : 1;
-    meandiff::SetDecimalSeparator(point.left(length).toStdString());
+    meandiff::SetDecimalSeparator(QLocale::system().decimalPoint().toStdString());
 }

@@ -52,6 +52,11 @@ TEST(FloatToStr, WritesTheDecimalSeparatorSetting) {
     SetDecimalSeparator(",");
     EXPECT_EQ(FloatToStr(0.05), "0,05");
     EXPECT_EQ(FloatToStr(1.5e300), "1,5E300");
+    // The first character of a longer text, however many bytes it takes; "." for none.
+    SetDecimalSeparator("\u066Bx");
+    EXPECT_EQ(FloatToStr(0.05), "0\u066B05");
+    SetDecimalSeparator("");
+    EXPECT_EQ(FloatToStr(0.05), "0.05");
     SetDecimalSeparator(".");
 }
 

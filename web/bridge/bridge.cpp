@@ -213,9 +213,7 @@ const char* md_check_field(const char* field, std::size_t fieldSize, const char*
     return give(out.done());
 }
 
-void md_set_decimal_separator(const char* text, std::size_t size) {
-    SetDecimalSeparator(size > 0 ? view(text, size) : ".");
-}
+void md_set_decimal_separator(const char* text, std::size_t size) { SetDecimalSeparator(view(text, size)); }
 
 const char* md_save_record() {
     std::string out;

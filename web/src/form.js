@@ -20,13 +20,13 @@ const isTextInput = (e) => e instanceof HTMLInputElement && (e.type === 'text' |
 const dialogOpen = () => document.querySelector('dialog[open]') !== null;
 const screenText = (text) => text.replace(/\r\n?/g, '\n');
 
-// The user's decimal separator, as the browser's language writes it; "." where it gives none.
+// The user's decimal separator, as the browser's language writes it; the engine takes its first
+// character, and "." where the browser gives none.
 function decimalSeparator() {
     try {
-        const part = new Intl.NumberFormat().formatToParts(0.5).find((p) => p.type === 'decimal');
-        return part ? [...part.value][0] : '.';
+        return new Intl.NumberFormat().formatToParts(0.5).find((p) => p.type === 'decimal')?.value ?? '';
     } catch {
-        return '.';
+        return '';
     }
 }
 
