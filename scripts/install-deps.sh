@@ -4,6 +4,7 @@
 # installed beside the machine's own (multiarch) and qemu to run its tests.
 #   scripts/install-deps.sh          everything
 #   scripts/install-deps.sh --run    only what building and starting the window program needs
+#   scripts/install-deps.sh --web    only what building and serving the web edition needs
 set -euo pipefail
 
 # What configuring the normal build finds, and the fonts the window shows.
@@ -12,11 +13,13 @@ run_packages=(
     qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libmpfr-dev
     fonts-ipafont-gothic fonts-liberation qt6-translations-l10n
 )
+# The web edition: emscripten for the engine, esbuild for the scripts, ImageMagick for the picture,
+# Python's web server.
+web_packages=(cmake ninja-build emscripten esbuild nodejs imagemagick python3)
 packages=(
-    "${run_packages[@]}"
+    "${run_packages[@]}" "${web_packages[@]}"
     clang libclang-rt-14-dev debhelper lintian desktop-file-utils appstream man-db
-    xvfb xauth xdotool xclip x11-utils x11-xserver-utils openbox imagemagick weston qt6-wayland strace
-    emscripten esbuild nodejs chromium python3
+    xvfb xauth xdotool xclip x11-utils x11-xserver-utils openbox weston qt6-wayland strace chromium
     g++-aarch64-linux-gnu qemu-user
     qt6-base-dev:arm64 qt6-qpa-plugins:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libboost-dev:arm64
 )
@@ -43,10 +46,10 @@ install() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-if [ "${1:-}" = --run ]; then
-    install "${run_packages[@]}"
-    exit 0
-fi
+case "${1:-}" in
+--run) install "${run_packages[@]}" && exit 0 ;;
+--web) install "${web_packages[@]}" && exit 0 ;;
+esac
 
 # The arm64 packages come from the same archive once dpkg accepts the architecture.
 update=()

@@ -19,7 +19,7 @@ while [ $# -gt 0 ]; do
     shift
 done
 
-scripts/install-deps.sh
+scripts/install-deps.sh --web
 work=build-web
 
 # Debian's emscripten finds its own JavaScript tools through NODE_PATH, and wants a cache it may lock:
