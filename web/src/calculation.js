@@ -75,8 +75,4 @@ export class Calculation {
         this.spawn();
         finish({ outcome: 'cancelled' });
     }
-
-    get running() {
-        return this.finish != null;
-    }
 }

@@ -5,7 +5,7 @@
 const $ = (id) => document.getElementById(id);
 
 // CR LF breaks the lines of the program's texts; on screen a line feed does.
-const screenText = (text) => text.replace(/\r\n?/g, '\n');
+export const screenText = (text) => text.replace(/\r\n?/g, '\n');
 
 // The close of each open box. Closing settles the box's promise in the same task, so what waits for
 // the answer (a refused field's previous value, the focus) is in place before the next event; the
@@ -121,9 +121,5 @@ export class ProgressBox {
         closeBox(this.dialog);
         this.bar.value = 0;
         return this.closed;
-    }
-
-    get visible() {
-        return this.dialog.open;
     }
 }

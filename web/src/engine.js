@@ -2,6 +2,9 @@
 // and report comes from there; this module only moves texts in and out of its memory. Texts cross as
 // UTF-8 with their length, so a field may hold any character, NUL included.
 
+// What an error says, for a message: its message where it has one.
+export const errorText = (error) => String(error && error.message ? error.message : error);
+
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 

@@ -6,7 +6,7 @@
 // Shift+Tab or a press on another control; switching tabs, menus and access keys move no focus and
 // check nothing. A press whose check refuses does nothing else: after the error box the focus is on
 // the control the user went to, an edit's text selected, and the pressed control has not acted.
-import { aboutBox, copyBox, generalError, messageDlg, ProgressBox } from './dialogs.js';
+import { aboutBox, copyBox, generalError, messageDlg, ProgressBox, screenText } from './dialogs.js';
 import { MenuBar } from './menu.js';
 
 const ProgressDelay = 300; // milliseconds a run goes on before its box shows
@@ -17,8 +17,9 @@ const InitialConclusion = '計算されていません。';
 const $ = (id) => document.getElementById(id);
 const checked = (group) => group.querySelector('input:checked');
 const isTextInput = (e) => e instanceof HTMLInputElement && (e.type === 'text' || e.type === '');
+// The buttons' access keys, Alt+R, Alt+C, Alt+H and Alt+X, by key code: the command each runs.
+const AccessKeys = { KeyR: 'Calculate', KeyC: 'CopyToClip', KeyH: 'ShowHelp', KeyX: 'FormExit' };
 const dialogOpen = () => document.querySelector('dialog[open]') !== null;
-const screenText = (text) => text.replace(/\r\n?/g, '\n');
 
 // The user's decimal separator, as the browser's language writes it; the engine takes its first
 // character, and "." where the browser gives none.
@@ -131,7 +132,7 @@ export class TForm1 {
         try {
             await handler();
         } catch (error) {
-            await generalError(String(error && error.message ? error.message : error));
+            await generalError(errorText(error));
         }
     }
 
@@ -230,10 +231,10 @@ export class TForm1 {
         const text = field.value;
         const narrowed = this.engine.narrow(text);
         if (narrowed === text) return;
+        // One character for one, so the cursor and the selection stay where they were.
         const { selectionStart: start, selectionEnd: end } = field;
-        const shift = narrowed.length - text.length;
         field.value = narrowed;
-        field.setSelectionRange(Math.max(0, start + shift), Math.max(0, end + shift));
+        field.setSelectionRange(start, end);
     }
 
     // A pasted cell comes with a line break, which goes; the breaks between several cells become
@@ -276,7 +277,7 @@ export class TForm1 {
         if (event.key === 'F1' && none && !event.shiftKey) {
             handled();
             this.help(1);
-        } else if (onlyAlt && ['KeyR', 'KeyC', 'KeyH', 'KeyX'].includes(event.code)) {
+        } else if (onlyAlt && event.code in AccessKeys) {
             // An access key runs its button's command where the focus is, checking nothing.
             handled();
             if (!event.repeat) this.accessKey(event.code);
@@ -313,13 +314,7 @@ export class TForm1 {
     }
 
     accessKey(code) {
-        const command = {
-            KeyR: () => this.Calculate(),
-            KeyC: () => this.CopyToClip(),
-            KeyH: () => this.ShowHelp(),
-            KeyX: () => this.FormExit(),
-        }[code];
-        this.guarded(command);
+        this.guarded(() => this[AccessKeys[code]]());
     }
 
     mouseDown(event) {

@@ -2,7 +2,7 @@
 // Web Worker (for Calculate), both from the engine's script, which the page carries as a text so that
 // it starts alike from file:// and from any web server, without a request to anyone.
 import { Calculation } from './calculation.js';
-import { createEngine } from './engine.js';
+import { createEngine, errorText } from './engine.js';
 import { TForm1 } from './form.js';
 
 const StageWidth = 450; // the window, its frame and a margin
@@ -43,6 +43,6 @@ start().catch((error) => {
     document.documentElement.dataset.ready = 'failed';
     const text = document.createElement('p');
     text.className = 'noscript';
-    text.textContent = '計算機を起動できませんでした: ' + (error && error.message ? error.message : error);
+    text.textContent = '計算機を起動できませんでした: ' + errorText(error);
     document.body.prepend(text);
 });

@@ -1,7 +1,7 @@
 // The Web Worker that calculates, so that the page never freezes: an engine of its own, which gets
 // the page's test record, runs the test on it and hands the record back. While the run's sums go on
 // it reports their progress now and then. The page ends a run by ending the worker.
-import { createEngine } from './engine.js';
+import { createEngine, errorText } from './engine.js';
 
 const ProgressInterval = 50; // milliseconds between two progress messages
 
@@ -20,7 +20,7 @@ const options = {
 const ready = createEngine(self.createMeandiffEngine, options);
 ready.then(
     () => postMessage({ type: 'ready' }),
-    (error) => postMessage({ type: 'broken', message: String(error && error.message ? error.message : error) }),
+    (error) => postMessage({ type: 'broken', message: errorText(error) }),
 );
 
 self.onmessage = async (event) => {
@@ -32,6 +32,6 @@ self.onmessage = async (event) => {
         const result = engine.run(level, twoSided, sdKnown);
         postMessage({ type: 'done', ...result, record: engine.saveRecord() });
     } catch (error) {
-        postMessage({ type: 'broken', message: String(error && error.message ? error.message : error) });
+        postMessage({ type: 'broken', message: errorText(error) });
     }
 };
