@@ -34,16 +34,22 @@ void appendExact(std::string& out, const std::optional<double>& value, TableForm
     AppendField(out, std::string_view(buf, length), format, false);
 }
 
-// A cell as the window's fields read it: full-width digits, signs, point and exponent letters as
-// their ASCII forms. Most cells are ASCII and are read as they stand.
-std::string_view narrowed(std::string_view cell, std::string& storage) {
+} // namespace
+
+std::string_view NarrowedCell(std::string_view cell, std::string& storage) {
     if (std::all_of(cell.begin(), cell.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return cell;
     storage = NarrowNumberText(cell);
     return storage;
 }
 
-} // namespace
+std::string ChoiceValue(std::optional<std::string_view> cell, const std::string& fallback) {
+    if (!cell)
+        return fallback;
+    std::string storage;
+    std::string value = Trimmed(NarrowedCell(*cell, storage));
+    return value.empty() ? fallback : value;
+}
 
 struct RowRunner::Inputs {
     RowInputs values;
@@ -70,11 +76,10 @@ std::string_view RowRunner::field(std::span<const std::string_view> fields, Colu
 
 // A choice from its optional column, or the default where the column is absent or its cell empty.
 std::string RowRunner::choice(std::span<const std::string_view> fields, Column c,
-                              const std::string& fallback) {
+                              const std::string& fallback) const {
     if (setup_.columns.at(c) < 0)
-        return fallback;
-    std::string value = Trimmed(narrowed(field(fields, c), narrowed_));
-    return value.empty() ? fallback : value;
+        return ChoiceValue(std::nullopt, fallback);
+    return ChoiceValue(field(fields, c), fallback);
 }
 
 // The inputs as the window's field checks read them, and the choices; a refused entry reports the
@@ -93,12 +98,12 @@ RowRunner::Inputs RowRunner::read(std::span<const std::string_view> fields) {
     Inputs in{{}, TestChoices{level, sided == "2", known == "1"}};
     try {
         RowInputs& v = in.values;
-        v.n1 = StrToInt(narrowed(field(fields, N1), narrowed_));
-        v.mean1 = ReadRealField(narrowed(field(fields, Mean1), narrowed_));
-        v.sd1 = ReadRealField(narrowed(field(fields, Sd1), narrowed_));
-        v.n2 = StrToInt(narrowed(field(fields, N2), narrowed_));
-        v.mean2 = ReadRealField(narrowed(field(fields, Mean2), narrowed_));
-        v.sd2 = ReadRealField(narrowed(field(fields, Sd2), narrowed_));
+        v.n1 = StrToInt(NarrowedCell(field(fields, N1), narrowed_));
+        v.mean1 = ReadRealField(NarrowedCell(field(fields, Mean1), narrowed_));
+        v.sd1 = ReadRealField(NarrowedCell(field(fields, Sd1), narrowed_));
+        v.n2 = StrToInt(NarrowedCell(field(fields, N2), narrowed_));
+        v.mean2 = ReadRealField(NarrowedCell(field(fields, Mean2), narrowed_));
+        v.sd2 = ReadRealField(NarrowedCell(field(fields, Sd2), narrowed_));
         v.knownSd = in.choices.sdKnown;
         v.level = level == "0.05" ? 0.05 : 0.01;
         v.twoSided = in.choices.twoSided;

@@ -6,6 +6,7 @@
 #include "batch/table.h"
 #include "engine/testprocedure.h"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,15 @@ struct RowSetup {
     bool windowOnly = false;
     std::string lineEnd = "\n";
 };
+
+// A cell as the window's fields read it: full-width digits, signs, point and exponent letters as
+// their ASCII forms. Most cells are ASCII and come back as they stand; the others are narrowed into
+// storage.
+std::string_view NarrowedCell(std::string_view cell, std::string& storage);
+
+// The value of an optional choice (known_sd, level, sided): its cell trimmed and narrowed, or
+// fallback where the column is absent (no cell) or its cell empty.
+std::string ChoiceValue(std::optional<std::string_view> cell, const std::string& fallback);
 
 // A row whose sizes reach this many is run with a watch on its sums, which take long.
 inline constexpr long LongRowSize = 1'000'000;
@@ -43,7 +53,7 @@ public:
 
 private:
     std::string_view field(std::span<const std::string_view> fields, Column c) const;
-    std::string choice(std::span<const std::string_view> fields, Column c, const std::string& fallback);
+    std::string choice(std::span<const std::string_view> fields, Column c, const std::string& fallback) const;
     struct Inputs;
     Inputs read(std::span<const std::string_view> fields);
     void runWindowsTest(const Inputs& in, long line, RowWatch* watch);

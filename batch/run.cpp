@@ -1,7 +1,5 @@
 #include "batch/run.h"
 
-#include "engine/fullwidth.h"
-
 #include <algorithm>
 #include <cctype>
 #include <sched.h>
@@ -18,11 +16,8 @@ constexpr std::size_t MaxBlockBytes = 256 * 1024;
 // and more: a quick look at its digits, no more. It only chooses where a block ends; the window's
 // rule reads the number.
 bool mayBeLarge(std::string_view cell) {
-    std::string wide;
-    if (std::any_of(cell.begin(), cell.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-        wide = NarrowNumberText(cell);
-        cell = wide;
-    }
+    std::string storage;
+    cell = NarrowedCell(cell, storage);
     std::size_t i = cell.find_first_not_of(" +");
     if (i == std::string_view::npos)
         return false;
@@ -107,7 +102,13 @@ std::unique_ptr<Runner::Block> Runner::spare() {
     return block;
 }
 
+// Known standard deviations make a z test, which has no sums at any size.
 bool Runner::isLong(const std::vector<std::string>& fields) const {
+    const auto knownSd = static_cast<std::size_t>(setup_.columns.at(KnownSd));
+    const std::optional<std::string_view> known =
+        knownSd < fields.size() ? std::optional<std::string_view>(fields[knownSd]) : std::nullopt;
+    if (ChoiceValue(known, setup_.defaults.knownSd) == "1")
+        return false;
     for (Column c : {N1, N2}) {
         const auto at = static_cast<std::size_t>(setup_.columns.at(c));
         if (at < fields.size() && mayBeLarge(fields[at]))
