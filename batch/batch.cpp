@@ -143,12 +143,10 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
                           " done, " + std::to_string(summary.failed) + " with errors\n");
         return summary.failed == 0 ? 0 : 1;
     } catch (const WriteError& e) {
-        progressLine.end();
         err << "meandiff-batch: "
             << (language == Language::Japanese ? "出力を書けません: " : "cannot write the output: ")
             << e.text(language) << "\n";
     } catch (const BatchError& e) {
-        progressLine.end();
         err << "meandiff-batch: " << (source.empty() ? "" : source + ": ") << e.text(language) << "\n"
             << (language == Language::Japanese ? "(使い方は meandiff-batch --help で表示されます)\n"
                                                : "(meandiff-batch --help shows the usage)\n");

@@ -14,17 +14,6 @@ bool namesRequiredColumns(const std::vector<std::string>& names) {
     return found == RequiredColumns;
 }
 
-std::vector<std::string> split(std::string_view s, char separator) {
-    std::vector<std::string> parts;
-    for (std::size_t start = 0;;) {
-        const std::size_t at = s.find(separator, start);
-        parts.emplace_back(s.substr(start, at - start));
-        if (at == std::string_view::npos)
-            return parts;
-        start = at + 1;
-    }
-}
-
 // A header without the required columns is often a table of another kind: say which, and what to do.
 [[noreturn]] void refuseHeader(const std::vector<std::string>& header, TableFormat format,
                                const std::string& missing) {
@@ -36,7 +25,7 @@ std::vector<std::string> split(std::string_view s, char separator) {
     // A header read as one field that, split at another separator, names the required columns.
     const std::string joined = header.size() == 1 ? header.front() : std::string();
     auto separatedBy = [&joined](char separator) {
-        return joined.find(separator) != std::string::npos && namesRequiredColumns(split(joined, separator));
+        return joined.find(separator) != std::string::npos && namesRequiredColumns(Split(joined, separator));
     };
     if (format == TableFormat::Csv && separatedBy('\t'))
         throw UsageError(
@@ -56,6 +45,17 @@ std::vector<std::string> split(std::string_view s, char separator) {
 }
 
 } // namespace
+
+std::vector<std::string> Split(std::string_view s, char separator) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t at = s.find(separator, start);
+        parts.emplace_back(s.substr(start, at - start));
+        if (at == std::string_view::npos)
+            return parts;
+        start = at + 1;
+    }
+}
 
 std::string Trimmed(std::string_view s) {
     const std::size_t first = s.find_first_not_of(" \t");

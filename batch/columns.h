@@ -21,6 +21,8 @@ using ColumnNamesGiven = std::vector<std::pair<Column, std::string>>;
 
 // A text without the spaces and TABs around it.
 std::string Trimmed(std::string_view s);
+// The parts of a text between its separators: "a,,b" is a, "" and b; "" is one empty part.
+std::vector<std::string> Split(std::string_view s, char separator);
 // A text with its ASCII capitals made small.
 std::string Lowered(std::string s);
 // The known column a name stands for (any case, spaces around it ignored), or ColumnCount.

@@ -9,10 +9,7 @@ constexpr int MaxThreads = 256;
 
 // "--columns n1=例数1,mean1=平均1": the header's name for each known column named.
 void readColumnNames(const std::string& text, ColumnNamesGiven& given) {
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = text.find(',', start);
-        const std::string part = text.substr(start, comma - start);
+    for (const std::string& part : Split(text, ',')) {
         const std::size_t equals = part.find('=');
         const int column = equals == std::string::npos ? ColumnCount : KnownColumn(part.substr(0, equals));
         const std::string name =
@@ -30,9 +27,6 @@ void readColumnNames(const std::string& text, ColumnNamesGiven& given) {
                     {"--columns names " + std::string(ColumnNames[column]) + " twice",
                      "--columns で " + std::string(ColumnNames[column]) + " が 2 回指定されています"});
         given.emplace_back(static_cast<Column>(column), name);
-        if (comma == std::string::npos)
-            return;
-        start = comma + 1;
     }
 }
 

@@ -212,15 +212,19 @@ void TableWriter::records(std::string_view text) {
         write();
 }
 
+// A stream that failed says why through errno where the system told it; otherwise it just refused.
+void TableWriter::failIfRefused() const {
+    if (out_)
+        return;
+    const int error = errno;
+    throw WriteError(error != 0 ? SystemError(error)
+                                : Message{"the output refused the data", "出力先がデータを受け付けません"});
+}
+
 void TableWriter::send(std::string_view bytes) {
     errno = 0;
     out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out_) {
-        const int error = errno;
-        throw WriteError(error != 0
-                             ? SystemError(error)
-                             : Message{"the output refused the data", "出力先がデータを受け付けません"});
-    }
+    failIfRefused();
 }
 
 // The buffer holds whole records, so it converts on its own.
@@ -255,12 +259,7 @@ void TableWriter::flush() {
     write();
     errno = 0;
     out_.flush();
-    if (!out_) {
-        const int error = errno;
-        throw WriteError(error != 0
-                             ? SystemError(error)
-                             : Message{"the output refused the data", "出力先がデータを受け付けません"});
-    }
+    failIfRefused();
 }
 
 } // namespace meandiff::batch

@@ -93,6 +93,7 @@ public:
 private:
     void write();
     void send(std::string_view bytes);
+    void failIfRefused() const; // throws WriteError after a failed write or flush
 
     std::ostream& out_;
     TableFormat format_;
