@@ -283,17 +283,10 @@ Fields fieldsOf(const ExtBits& b) {
     return {(b.signExponent & SignBit) != 0, b.signExponent & MaxField, b.significand};
 }
 
-// A NaN argument comes back quiet with its payload; the encodings the x87 rejects (an exponent
-// with the integer bit clear: unnormals, pseudo-infinities, pseudo-NaNs) give the default NaN.
-bool isSpecialEncoding(const Fields& f) {
-    return f.field == MaxField ? f.significand != IntegerBit : f.field != 0 && !(f.significand & IntegerBit);
-}
-
-ExtBits specialResult(const ExtBits& b, const Fields& f) {
-    if (f.field == MaxField && (f.significand & IntegerBit))
-        return {b.significand | (u64{1} << 62), b.signExponent};
-    return DefaultNaN;
-}
+// A NaN argument comes back as the arithmetic gives it back: quiet with its payload, and the
+// default NaN for the encodings the x87 rejects (unnormals, pseudo-infinities, pseudo-NaNs), which
+// count as NaNs too.
+Ext nanResult(Ext x) { return x + x; }
 
 ExtBits halfPi(bool negative) {
     return {HalfPiRounded, static_cast<std::uint16_t>((negative ? SignBit : 0) | Bias)};
@@ -302,10 +295,9 @@ ExtBits halfPi(bool negative) {
 } // namespace
 
 Ext crExp(Ext x) {
-    const ExtBits b = bitsOf(x);
-    const Fields f = fieldsOf(b);
-    if (isSpecialEncoding(f))
-        return fromBits(specialResult(b, f));
+    if (isNaN(x))
+        return nanResult(x);
+    const Fields f = fieldsOf(bitsOf(x));
     if (f.field == MaxField) // e^(+inf) = +inf, e^(-inf) = +0
         return fromBits(f.negative ? ExtBits{0, 0} : PlusInfinity);
     // Below 2^-65, e^x lies closer to 1 than to the midpoints 1 - 2^-65 and 1 + 2^-64.
@@ -319,10 +311,9 @@ Ext crExp(Ext x) {
 }
 
 Ext crLn(Ext x) {
-    const ExtBits b = bitsOf(x);
-    const Fields f = fieldsOf(b);
-    if (isSpecialEncoding(f))
-        return fromBits(specialResult(b, f));
+    if (isNaN(x))
+        return nanResult(x);
+    const Fields f = fieldsOf(bitsOf(x));
     if (f.significand == 0) // +-0 (the field is 0 here: a zero significand elsewhere is special)
         return fromBits(MinusInfinity);
     if (f.negative)
@@ -339,10 +330,9 @@ Ext crLn(Ext x) {
 }
 
 Ext crAtan(Ext x) {
-    const ExtBits b = bitsOf(x);
-    const Fields f = fieldsOf(b);
-    if (isSpecialEncoding(f))
-        return fromBits(specialResult(b, f));
+    if (isNaN(x))
+        return nanResult(x);
+    const Fields f = fieldsOf(bitsOf(x));
     // Below 2^-32, atan x = x - x^3/3 + ... lies within x^2/3 < 2^-65.58 of x, relative, nearer than
     // any midpoint. From 2^65 on, pi/2 - atan x < 2^-65 lies below the distance 2^-64.9 from pi/2
     // down to the midpoint under its rounded value. Zeros and subnormals come back as they are.
