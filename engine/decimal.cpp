@@ -355,11 +355,13 @@ SoftExt decimalToExt(bool negative, std::string_view digits, std::int64_t expone
     U128 quotient = divide(a, b, r);
 
     int top = 63;
-    std::uint64_t rest = roundingWord(r, b);
+    std::uint64_t rest;
     if (quotient >> 64 != 0) {
         rest = ((static_cast<std::uint64_t>(quotient) & 1) != 0 ? HalfWord : 0) | (r.empty() ? 0 : 1);
         quotient >>= 1;
         top = 64;
+    } else {
+        rest = roundingWord(r, b);
     }
     const std::int64_t power = top + bShift - aShift - q;
     return SoftExt::fromRounded(negative,

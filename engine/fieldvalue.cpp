@@ -23,9 +23,7 @@ FieldCheck CheckRealField(std::string_view text, double& field) {
     try {
         field = ReadRealField(text);
         return {};
-    } catch (const EConvertError& e) {
-        return {false, e.what(), FloatToStr(field)};
-    } catch (const EMathError& e) {
+    } catch (const Exception& e) { // a text that does not read, or a number beyond the doubles
         return {false, e.what(), FloatToStr(field)};
     }
 }
