@@ -21,34 +21,13 @@ using crmath::u64;
 
 constexpr u64 Top = u64{1} << 63;
 
-std::string hex(ExtBits b) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04X:%016llX", b.signExponent,
-                  static_cast<unsigned long long>(b.significand));
-    return buf;
-}
+using crmathcases::hex;
+using crmathcases::significand;
 
 class AgainstMpfr : public ::testing::Test {
 protected:
     void SetUp() override { mpfrext::useExtendedRange(); }
 };
-
-// A significand with the patterns where carries, exact cases and table boundaries hide, or a random one.
-u64 significand(std::mt19937_64& random) {
-    const u64 r = random();
-    switch (random() % 8) {
-    case 0:
-        return Top;
-    case 1:
-        return ~u64{0} - (r & 0xFF);
-    case 2:
-        return Top | (r & 0xFF);
-    case 3:
-        return Top | (r << 40);
-    default:
-        return Top | r;
-    }
-}
 
 ExtBits make(bool negative, long exponent, u64 sig) {
     return {sig, static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (exponent + 16383))};

@@ -18,12 +18,8 @@ namespace {
 
 using crmath::u64;
 
-std::string hex(ExtBits b) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04X:%016llX", b.signExponent,
-                  static_cast<unsigned long long>(b.significand));
-    return buf;
-}
+using crmathcases::hex;
+using crmathcases::significand;
 
 using Function = Ext (*)(Ext);
 
@@ -96,23 +92,6 @@ TEST(CorrectlyRounded, HardAndEdgeCasesGiveTheNearestValue) {
     for (const auto& c : crmathcases::HardCases)
         EXPECT_EQ(hex(apply(byName(c.function), c.argument)), hex(c.expected))
             << c.function << " " << hex(c.argument) << ": " << c.note;
-}
-
-// A significand with the patterns where carries, exact cases and table boundaries hide, or a random one.
-u64 significand(std::mt19937_64& random) {
-    const u64 r = random();
-    switch (random() % 8) {
-    case 0:
-        return Top; // a power of two
-    case 1:
-        return ~u64{0} - (r & 0xFF); // just below the next power of two
-    case 2:
-        return Top | (r & 0xFF); // just above a power of two
-    case 3:
-        return Top | (r << 40); // few bits: small integers and simple fractions
-    default:
-        return Top | r;
-    }
 }
 
 // Every argument that reaches the fast evaluation: where that decides, the accurate one (plain

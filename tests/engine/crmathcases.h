@@ -2,6 +2,11 @@
 
 #include "engine/ext.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+
 // Arguments whose exact results lie closest to a rounding boundary, with their correctly rounded
 // results (from MPFR). Shared by the engine's own tests and the comparison with MPFR.
 namespace meandiff::crmathcases {
@@ -90,5 +95,31 @@ inline constexpr HardCase HardCases[] = {
     {"atan", {0xC000000000000000ULL, 0xC000}, {0x9FE0BB5BD42AFFECULL, 0xBFFF}, "-3, 2^-2.0 ulp"},
 };
 // clang-format on
+
+// An encoding as the failures show it: "SSEE:SIGNIFICAND" in hexadecimal.
+inline std::string hex(fp::ExtBits b) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04X:%016llX", b.signExponent,
+                  static_cast<unsigned long long>(b.significand));
+    return buf;
+}
+
+// A significand with the patterns where carries, exact cases and table boundaries hide, or a random one.
+inline std::uint64_t significand(std::mt19937_64& random) {
+    constexpr std::uint64_t Top = std::uint64_t{1} << 63;
+    const std::uint64_t r = random();
+    switch (random() % 8) {
+    case 0:
+        return Top; // a power of two
+    case 1:
+        return ~std::uint64_t{0} - (r & 0xFF); // just below the next power of two
+    case 2:
+        return Top | (r & 0xFF); // just above a power of two
+    case 3:
+        return Top | (r << 40); // few bits: small integers and simple fractions
+    default:
+        return Top | r;
+    }
+}
 
 } // namespace meandiff::crmathcases
