@@ -63,8 +63,8 @@ void Application::setTitle(const QString& title) { title_ = title; }
 
 QString Application::ExeName() const { return applicationFilePath(); }
 
-void Application::HelpCommand(unsigned command, unsigned data) {
-    WinHelp(helpFile_, command, data, mainForm_);
+void Application::HelpCommand(unsigned command, unsigned data, QWidget* owner) {
+    WinHelp(helpFile_, command, data, owner);
 }
 
 int Application::Run() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QPointer>
 #include <QString>
 
 #include <exception>
@@ -24,11 +23,9 @@ public:
     QString ExeName() const;
     QString HelpFile() const { return helpFile_; }
     void setHelpFile(const QString& file) { helpFile_ = file; }
-    // Hands a help command for the application's help file to the help viewer, on behalf of the
-    // main window.
-    void HelpCommand(unsigned command, unsigned data);
-    QWidget* MainForm() const { return mainForm_; }
-    void setMainForm(QWidget* form) { mainForm_ = form; }
+    // Hands a help command for the application's help file to the help viewer, on behalf of
+    // owner (the viewer opens centred on it).
+    void HelpCommand(unsigned command, unsigned data, QWidget* owner = nullptr);
 
     // The event loop until the main window closes; then, if help was ever opened through the
     // application's help file, tells the viewer it is no longer needed.
@@ -51,7 +48,6 @@ protected:
 private:
     QString title_;
     QString helpFile_;
-    QPointer<QWidget> mainForm_;
     EarlyFilter earlyFilter_;
 };
 

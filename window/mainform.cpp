@@ -80,7 +80,6 @@ QString fromStd(const std::string& s) { return QString::fromStdString(s); }
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("平均値の差の検定"));
-    Application::instance()->setMainForm(this);
     createControls();
     createMenu();
     setTabOrder();
@@ -343,7 +342,7 @@ void TForm1::CopyToClip() {
 void TForm1::ShowHelp() {
     Application* app = Application::instance();
     app->setHelpFile(ChangeFileExt(app->ExeName(), QStringLiteral(".hlp")));
-    app->HelpCommand(HELP_CONTENTS, 0);
+    app->HelpCommand(HELP_CONTENTS, 0, this);
 }
 
 void TForm1::miHAboutClick() {

@@ -27,21 +27,19 @@ QString wrapped(const QString& text, const QFont& font, int width) {
     QStringList lines;
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    for (const QString& paragraph : text.split(QStringLiteral("\r\n"))) {
-        for (const QString& part : paragraph.split(QRegularExpression(QStringLiteral("[\r\n]")))) {
-            QTextLayout layout(part, font);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            int lineCount = 0;
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                line.setLineWidth(width);
-                lines << part.mid(line.textStart(), line.textLength());
-                ++lineCount;
-            }
-            layout.endLayout();
-            if (lineCount == 0)
-                lines << QString();
+    for (const QString& part : text.split(QRegularExpression(QStringLiteral("\r\n|[\r\n]")))) {
+        QTextLayout layout(part, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int lineCount = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << part.mid(line.textStart(), line.textLength());
+            ++lineCount;
         }
+        layout.endLayout();
+        if (lineCount == 0)
+            lines << QString();
     }
     return lines.join(u'\n');
 }
@@ -121,7 +119,8 @@ void TMessageBox::showEvent(QShowEvent* event) {
 }
 
 bool TMessageBox::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !TextArea)
+    // Installed only where the text scrolls.
+    if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() & ~Qt::KeypadModifier)
