@@ -33,46 +33,43 @@ export class Calculation {
     run(record, choices, onProgress) {
         return new Promise((resolve) => {
             this.finish = resolve;
-            const answer = (result) => {
-                if (this.finish !== resolve) return;
-                this.finish = null;
-                resolve(result);
-            };
+            // A worker that failed in itself (out of memory, say) is replaced; the run reports the
+            // failure as any error is reported, and the record stays as it was.
+            const broken = (message) => this.end(resolve, { outcome: 'broken', message }, true);
             this.ready.then(
                 () => {
                     const worker = this.worker;
                     worker.onmessage = (event) => {
                         const data = event.data;
                         if (data.type === 'progress') onProgress(data.done, data.toDo);
-                        else if (data.type === 'done') answer(data);
-                        else if (data.type === 'broken') this.replace(answer, data.message);
+                        else if (data.type === 'done') this.end(resolve, data, false);
+                        else if (data.type === 'broken') broken(data.message);
                     };
                     worker.onerror = (event) => {
                         event.preventDefault();
-                        this.replace(answer, event.message || 'worker failed');
+                        broken(event.message || 'worker failed');
                     };
                     worker.postMessage({ record, ...choices });
                 },
-                (error) => this.replace(answer, error.message),
+                (error) => broken(error.message),
             );
         });
     }
 
-    // A worker that failed in itself (out of memory, say) is replaced; the run reports the failure as
-    // any error is reported, and the record stays as it was.
-    replace(answer, message) {
-        this.worker.terminate();
-        this.spawn();
-        answer({ outcome: 'broken', message });
-    }
-
     // Ends the running calculation at once; the record is left as it was before the run.
     cancel() {
-        if (!this.finish) return;
-        const finish = this.finish;
+        if (this.finish) this.end(this.finish, { outcome: 'cancelled' }, true);
+    }
+
+    // Settles the run that resolve belongs to, unless it has ended already (a late word from a
+    // worker that was replaced); restart puts a fresh worker in place of the one that ran it.
+    end(resolve, result, restart) {
+        if (this.finish !== resolve) return;
         this.finish = null;
-        this.worker.terminate();
-        this.spawn();
-        finish({ outcome: 'cancelled' });
+        if (restart) {
+            this.worker.terminate();
+            this.spawn();
+        }
+        resolve(result);
     }
 }
