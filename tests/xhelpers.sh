@@ -26,4 +26,13 @@ window_id() {
     done
 }
 shown() { [ -n "$(window_id "$1")" ]; }
+
+# Fails unless the window's class is its desktop entry's StartupWMClass, by which a dock shows the
+# window under the entry's name and icon.
+expect_entry_class() {
+    local class
+    class=$(sed -n 's/^StartupWMClass=//p' "$2")
+    [ -n "$class" ] && [ "$(xprop -id "$1" WM_CLASS)" = "WM_CLASS(STRING) = \"meandiff\", \"$class\"" ] ||
+        fail "the window's $(xprop -id "$1" WM_CLASS) does not match StartupWMClass=$class of $2"
+}
 gone() { [ -z "$(window_id "$1")" ]; }

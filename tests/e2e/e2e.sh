@@ -117,9 +117,7 @@ report() { # the expected report: the arguments are its lines, each followed by 
 # 1. The window is the one of the desktop entry: its class is the entry's StartupWMClass, so that a
 # dock shows it under the entry's name and icon, and it offers the icon in every installed size.
 start
-class=$(sed -n 's/^StartupWMClass=//p' "$entry")
-[ "$(xprop -id "$main" WM_CLASS)" = "WM_CLASS(STRING) = \"meandiff\", \"$class\"" ] ||
-    fail "WM_CLASS $(xprop -id "$main" WM_CLASS) does not match StartupWMClass=$class"
+expect_entry_class "$main" "$entry"
 program_icon "$main" || fail "main window icon: $(icon_sizes "$main")"
 
 # Right after the start the "0" of the first field is selected: typing replaces it. Full-width

@@ -12,10 +12,7 @@ app=$!
 trap 'kill "$app" 2>/dev/null || true' EXIT
 wait_until shown "平均値の差の検定" || fail "the installed program shows no window"
 main=$(window_id "平均値の差の検定")
-entry=/usr/share/applications/io.github.meandiff.meandiff.desktop
-class=$(sed -n 's/^StartupWMClass=//p' "$entry")
-[ -n "$class" ] && [ "$(xprop -id "$main" WM_CLASS)" = "WM_CLASS(STRING) = \"meandiff\", \"$class\"" ] ||
-    fail "the window's $(xprop -id "$main" WM_CLASS) does not match $entry"
+expect_entry_class "$main" /usr/share/applications/io.github.meandiff.meandiff.desktop
 xdotool windowfocus --sync "$main"
 xdotool key F1
 wait_until shown "平均値の差の検定 ヘルプ" || {
