@@ -13,7 +13,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -88,8 +87,8 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         if (fromStdin) {
             inputKnown = environment.inputFd >= 0 && fstat(environment.inputFd, &inputFile) == 0;
         } else {
-            std::error_code ec;
-            if (std::filesystem::is_directory(options.file, ec))
+            inputKnown = stat(options.file.c_str(), &inputFile) == 0;
+            if (inputKnown && S_ISDIR(inputFile.st_mode))
                 throw UsageError(
                     {"'" + options.file + "' is a folder; give the table file inside it",
                      "'" + options.file + "' はフォルダーです。その中の表のファイルを指定してください"});
@@ -100,7 +99,6 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
                                   "'" + options.file + "' を開けません: " + why.ja});
             }
             source = options.file;
-            inputKnown = stat(options.file.c_str(), &inputFile) == 0;
         }
         if (!options.output.empty())
             outputFile.emplace(options.output, inputKnown ? &inputFile : nullptr);
@@ -115,17 +113,17 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         if (!reader.next(header))
             throw UsageError({"the table has no header row", "表に見出しの行がありません"});
 
-        RowSetup setup{ColumnMap(header, format, options.columnNames),
-                       header.size(),
-                       options.defaults,
-                       format,
-                       options.windowOnly,
-                       reader.lineEnd() == LineEnd::CrLf ? "\r\n" : "\n"};
         // A table goes out as it came: with a byte order mark, with CR LF, in its encoding.
         OutputStyle style;
         style.encoding = options.encoding;
         style.byteOrderMark = options.byteOrderMark || text.hadByteOrderMark();
         style.crlf = reader.lineEnd() == LineEnd::CrLf;
+        RowSetup setup{ColumnMap(header, format, options.columnNames),
+                       header.size(),
+                       options.defaults,
+                       format,
+                       options.windowOnly,
+                       style.lineEnd()};
         TableWriter writer(outputFile ? outputFile->stream() : out, format, style);
         std::string headerText;
         AppendHeader(headerText, header, setup);

@@ -24,11 +24,11 @@ struct Message {
 // Base of the run's own errors; what() is the English text.
 class BatchError : public std::runtime_error {
 public:
-    explicit BatchError(const Message& message) : std::runtime_error(message.en), ja_(message.ja) {}
-    std::string text(Language language) const { return language == Language::Japanese ? ja_ : what(); }
+    explicit BatchError(const Message& message) : std::runtime_error(message.en), message_(message) {}
+    const std::string& text(Language language) const { return message_.in(language); }
 
 private:
-    std::string ja_;
+    Message message_;
 };
 
 // A command line, file or header the run cannot use: the run stops before its first row.
