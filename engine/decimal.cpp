@@ -198,37 +198,16 @@ std::uint64_t roundingWord(const Big& r, const Big& d) {
     return c > 0 ? 0xC000000000000000u : c == 0 ? HalfWord : 0x4000000000000000u;
 }
 
-// m x 10^power for m < 2^64 and |power| <= 27, where 5^|power| < 2^63: one 128-bit product or
-// quotient gives the exact significand with its rounding word.
+// m x 10^power for m < 2^64 and |power| <= 27. Both m and 5^|power| (below 2^63) are exact in the
+// extended format, so one correctly rounded product or quotient, then an exact power of two, gives
+// the value nearest to m x 5^power x 2^power.
 SoftExt smallDecimal(bool negative, std::uint64_t m, int power) {
     std::uint64_t pow5 = 1;
     for (int i = 0; i < (power < 0 ? -power : power); ++i)
         pow5 *= 5;
-    if (power >= 0) {
-        const U128 exact = static_cast<U128>(m) * pow5; // value = exact * 2^power
-        const int shift = exact >> 64 != 0 ? std::countl_zero(static_cast<std::uint64_t>(exact >> 64))
-                                           : 64 + std::countl_zero(static_cast<std::uint64_t>(exact));
-        const U128 top = exact << shift;
-        return SoftExt::fromRounded(negative, 127 - shift + power, static_cast<std::uint64_t>(top >> 64),
-                                    static_cast<std::uint64_t>(top));
-    }
-    // value = m / 5^q * 2^-q: a quotient of 64 or 65 bits from m shifted up far enough.
-    const int q = -power;
-    const int shift = 64 + (64 - std::countl_zero(pow5)) - (64 - std::countl_zero(m));
-    const U128 dividend = static_cast<U128>(m) << shift; // below 2^127
-    U128 quotient = dividend / pow5;
-    const auto remainder = static_cast<std::uint64_t>(dividend - quotient * pow5);
-    int top = 63;
-    std::uint64_t rest = 0;
-    if (quotient >> 64 != 0) {
-        rest = ((static_cast<std::uint64_t>(quotient) & 1) != 0 ? HalfWord : 0) | (remainder != 0 ? 1 : 0);
-        quotient >>= 1;
-        top = 64;
-    } else if (remainder != 0) {
-        const std::uint64_t other = pow5 - remainder;
-        rest = remainder > other ? 0xC000000000000000u : remainder == other ? HalfWord : 0x4000000000000000u;
-    }
-    return SoftExt::fromRounded(negative, top - shift - q, static_cast<std::uint64_t>(quotient), rest);
+    const SoftExt value =
+        SoftExt::scaleBy(power >= 0 ? SoftExt(m) * SoftExt(pow5) : SoftExt(m) / SoftExt(pow5), power);
+    return negative ? -value : value;
 }
 
 } // namespace
