@@ -238,10 +238,11 @@ void TableWriter::write() {
     if (encoder_) {
         encoded_.clear();
         if (!encoder_->convert(text, encoded_, true)) {
-            // The first character that does not convert, as its code point.
-            bool complete = true;
-            const std::size_t length = std::max<std::size_t>(ValidUtf8Prefix(text.substr(0, 4), complete), 1);
-            std::string character(text.substr(0, length));
+            // The first character that does not convert: one UTF-8 sequence, as long as its lead
+            // byte says (the buffer is the program's own UTF-8).
+            const auto lead = static_cast<unsigned char>(text.front());
+            const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            const std::string character(text.substr(0, length));
             buffer_.clear();
             throw WriteError(
                 {"the output holds \"" + character +

@@ -1,9 +1,12 @@
 // Reading tables as they come from spreadsheets and editors: line ends, quoted fields over several
 // lines, encodings.
 #include "batch/encoding.h"
+#include "batch/table.h"
 #include "tests/batch/helpers.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace meandiff::batch {
 namespace {
@@ -101,6 +104,21 @@ TEST(TableReader, CharactersAcrossThePiecesOfTheInput) {
         const Outcome r = run(args, table);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(r.out == expected) << (encoding == Encoding::Utf8 ? "UTF-8" : "CP932");
+    }
+}
+
+// A character that CP932 lacks stops the output with a message that shows that character alone.
+TEST(TableWriter, NamesTheCharacterThatCp932CannotHold) {
+    std::ostringstream out;
+    TableWriter writer(out, TableFormat::Csv, OutputStyle{Encoding::Cp932});
+    writer.records("\u20ACab,\u00E9\n"); // "€ab" and "é"
+    try {
+        writer.flush();
+        FAIL() << "no WriteError";
+    } catch (const WriteError& e) {
+        EXPECT_EQ(e.text(Language::English),
+                  "the output holds \"\u20AC\", which CP932 cannot hold; write the table as UTF-8 (without "
+                  "--encoding)");
     }
 }
 
