@@ -19,21 +19,6 @@ std::uint64_t hi(U128 v) { return static_cast<std::uint64_t>(v >> 64); }
 std::uint64_t lo(U128 v) { return static_cast<std::uint64_t>(v); }
 U128 join(std::uint64_t h, std::uint64_t l) { return (static_cast<U128>(h) << 64) | l; }
 
-int countLeadingZeros128(U128 v) {
-    return hi(v) != 0 ? std::countl_zero(hi(v)) : 64 + std::countl_zero(lo(v));
-}
-
-// v shifted right by count, with every bit shifted out ORed into the lowest bit ("jammed"), so that
-// the rounding still sees that something was lost.
-U128 shiftRightJam128(U128 v, std::int32_t count) {
-    if (count <= 0)
-        return v;
-    if (count >= 128)
-        return v != 0 ? 1 : 0;
-    const U128 lost = v & ((static_cast<U128>(1) << count) - 1);
-    return (v >> count) | (lost != 0 ? 1 : 0);
-}
-
 // A value in the making: sign, biased exponent (it may lie outside the format's range before
 // rounding), and 128 bits whose top 64 become the significand. The low 64, the rounding word, hold
 // the part below the last place: 0x8000... is exactly half a unit.
@@ -60,7 +45,7 @@ SoftExt roundPack(Unrounded v) {
     std::int32_t exponent = v.exponent;
     U128 bits = v.bits;
     if (exponent <= 0) {
-        bits = shiftRightJam128(bits, 1 - exponent);
+        bits = detail::shiftRightJam(bits, 1 - exponent);
         exponent = 0;
     }
     std::uint64_t sig = hi(bits);
@@ -151,33 +136,6 @@ SoftExt propagateNaN(SoftExt a, SoftExt b) {
     return quiet(nanA ? a : b);
 }
 
-std::uint64_t div128by64(U128 dividend, std::uint64_t divisor, std::uint64_t& remainder) {
-    // The quotient fits 64 bits (the high word is below the divisor): one hardware division on
-    // x86-64 instead of the library's general 128-bit one.
-#if defined(__x86_64__)
-    std::uint64_t q;
-    std::uint64_t r;
-    __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(lo(dividend)), "d"(hi(dividend)), "rm"(divisor));
-    remainder = r;
-    return q;
-#else
-    const U128 q = dividend / divisor;
-    remainder = static_cast<std::uint64_t>(dividend - q * divisor);
-    return static_cast<std::uint64_t>(q);
-#endif
-}
-
-// The rounding word for a remainder r of a division by d: only whether r is zero, below, at or
-// above half of d matters, for rounding at the last place and for any later shift.
-std::uint64_t roundingWord(std::uint64_t r, std::uint64_t d) {
-    if (r == 0)
-        return 0;
-    const std::uint64_t half = d - r; // r > d/2 exactly when r > d - r
-    if (r > half)
-        return 0xC000000000000000u;
-    return r == half ? IntegerBit : 0x4000000000000000u;
-}
-
 // floor(sqrt(v)) of v in [2^126, 2^128), with whether the root is exact and whether the exact root
 // lies above r + 1/2.
 std::uint64_t sqrt128(U128 v, bool& inexact, bool& aboveHalf) {
@@ -226,19 +184,9 @@ SoftExt SoftExt::addGeneral(SoftExt a, SoftExt b) {
     if (isZero(b))
         return canonical(a);
 
-    Parts x = partsOf(a);
-    Parts y = partsOf(b);
-    if (y.exponent > x.exponent || (y.exponent == x.exponent && y.sig > x.sig))
-        std::swap(x, y); // |x| >= |y|
-    // Both significands at bit 126, leaving a bit above for a carry; y's shift loses nothing that
-    // the rounding needs, because bits far below the last place only count as non-zero.
-    const U128 big = static_cast<U128>(x.sig) << 63;
-    const U128 small = shiftRightJam128(static_cast<U128>(y.sig) << 63, x.exponent - y.exponent);
-    const U128 sum = x.negative == y.negative ? big + small : big - small;
-    if (sum == 0)
-        return zero(false); // x - x is +0 when rounding to nearest
-    const int shift = countLeadingZeros128(sum);
-    return roundPack({x.negative, x.exponent + 1 - shift, sum << shift});
+    const Parts x = partsOf(a);
+    const Parts y = partsOf(b);
+    return addCore(x.negative, x.exponent, x.sig, y.negative, y.exponent, y.sig);
 }
 
 SoftExt SoftExt::mulGeneral(SoftExt a, SoftExt b) {
@@ -255,13 +203,7 @@ SoftExt SoftExt::mulGeneral(SoftExt a, SoftExt b) {
 
     const Parts x = normalized(partsOf(a));
     const Parts y = normalized(partsOf(b));
-    U128 product = static_cast<U128>(x.sig) * y.sig; // in [2^126, 2^128)
-    std::int32_t exponent = x.exponent + y.exponent - Bias + 1;
-    if (hi(product) < IntegerBit) {
-        product <<= 1;
-        --exponent;
-    }
-    return roundPack({negative, exponent, product});
+    return mulCore(negative, x.exponent, x.sig, y.exponent, y.sig);
 }
 
 SoftExt SoftExt::divGeneral(SoftExt a, SoftExt b) {
@@ -280,16 +222,7 @@ SoftExt SoftExt::divGeneral(SoftExt a, SoftExt b) {
 
     const Parts x = normalized(partsOf(a));
     const Parts y = normalized(partsOf(b));
-    // A quotient of exactly 64 bits: the dividend is shifted so that it lies in [2^63, 2^64).
-    std::int32_t exponent = x.exponent - y.exponent + Bias;
-    U128 dividend = static_cast<U128>(x.sig) << 63;
-    if (x.sig < y.sig) {
-        dividend <<= 1;
-        --exponent;
-    }
-    std::uint64_t remainder = 0;
-    const std::uint64_t q = div128by64(dividend, y.sig, remainder);
-    return roundPack({negative, exponent, join(q, roundingWord(remainder, y.sig))});
+    return divCore(negative, x.exponent, x.sig, y.exponent, y.sig);
 }
 
 SoftExt SoftExt::sqrt(SoftExt a) {

@@ -20,6 +20,48 @@ namespace meandiff::fp {
 
 namespace detail {
 __extension__ typedef unsigned __int128 U128;
+
+inline int countLeadingZeros(U128 v) {
+    const auto high = static_cast<std::uint64_t>(v >> 64);
+    return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(v));
+}
+
+// v shifted right by count, with every bit shifted out ORed into the lowest bit ("jammed"), so that
+// the rounding still sees that something was lost.
+inline U128 shiftRightJam(U128 v, std::int32_t count) {
+    if (count <= 0)
+        return v;
+    if (count >= 128)
+        return v != 0 ? 1 : 0;
+    const U128 lost = v & ((static_cast<U128>(1) << count) - 1);
+    return (v >> count) | (lost != 0 ? 1 : 0);
+}
+
+// The quotient of a dividend whose high word is below the divisor, so that it fits 64 bits, and its
+// remainder: one hardware division on x86-64 instead of the library's general 128-bit one.
+inline std::uint64_t divide128by64(U128 dividend, std::uint64_t divisor, std::uint64_t& remainder) {
+#if defined(__x86_64__)
+    std::uint64_t q;
+    __asm__("divq %4"
+            : "=a"(q), "=d"(remainder)
+            : "a"(static_cast<std::uint64_t>(dividend)), "d"(static_cast<std::uint64_t>(dividend >> 64)),
+              "rm"(divisor));
+    return q;
+#else
+    const U128 q = dividend / divisor;
+    remainder = static_cast<std::uint64_t>(dividend - q * divisor);
+    return static_cast<std::uint64_t>(q);
+#endif
+}
+
+// The rounding word for a remainder r of a division by d: only whether r is zero, below, at or above
+// half of d matters (0, 0x4000..., 0x8000..., 0xC000...), for rounding at the last place and for any
+// later shift. Without branches: whether a quotient rounds up is as good as random.
+inline std::uint64_t roundingWord(std::uint64_t r, std::uint64_t d) {
+    const std::uint64_t other = d - r; // r > d/2 exactly when r > d - r
+    return (static_cast<std::uint64_t>(r != 0 && r != other) << 62) |
+           (static_cast<std::uint64_t>(r >= other) << 63);
+}
 } // namespace detail
 
 // An extended value's encoding, field by field: bit 15 of signExponent is the sign, its low 15 bits
@@ -143,10 +185,6 @@ private:
     static constexpr bool isNormal(SoftExt a) {
         return static_cast<std::uint16_t>((a.se_ & 0x7FFFu) - 1u) < 0x7FFEu && (a.sig_ & IntegerBit) != 0;
     }
-    static int countLeadingZeros(U128 v) {
-        const auto high = static_cast<std::uint64_t>(v >> 64);
-        return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(v));
-    }
     // The shared rounding for a result with the top bit of bits set and a biased exponent: the short
     // way while it stays a normal number, otherwise the general routine (underflow, overflow).
     static SoftExt round(bool negative, std::int32_t exponent, U128 bits) {
@@ -165,7 +203,15 @@ private:
                                                        (negative ? 0x8000u : 0u)));
     }
     static SoftExt roundGeneral(bool negative, std::int32_t exponent, U128 bits);
-    static SoftExt addMagnitudes(SoftExt a, SoftExt b, bool subtract);
+    // The cores of + - * /, on signs, biased exponents and significands: the operands of the inline
+    // paths, and those of the general functions once they have dealt with their special operands
+    // (subnormals as they stand for + and -, normalised for * and /).
+    static SoftExt addCore(bool nx, std::int32_t ex, std::uint64_t sx, bool ny, std::int32_t ey,
+                           std::uint64_t sy);
+    static SoftExt mulCore(bool negative, std::int32_t ex, std::uint64_t sx, std::int32_t ey,
+                           std::uint64_t sy);
+    static SoftExt divCore(bool negative, std::int32_t ex, std::uint64_t sx, std::int32_t ey,
+                           std::uint64_t sy);
 
     std::uint64_t sig_ = 0;
     std::uint16_t se_ = 0;
@@ -174,78 +220,70 @@ private:
 inline SoftExt SoftExt::add(SoftExt a, SoftExt b) {
     if (!isNormal(a) || !isNormal(b))
         return addGeneral(a, b);
-    return addMagnitudes(a, b, a.signBit() != b.signBit());
+    return addCore(a.signBit(), a.se_ & 0x7FFF, a.sig_, b.signBit(), b.se_ & 0x7FFF, b.sig_);
 }
 
 inline SoftExt SoftExt::sub(SoftExt a, SoftExt b) {
     if (!isNormal(a) || !isNormal(b))
         return subGeneral(a, b);
-    return addMagnitudes(a, b.negated(), a.signBit() == b.signBit());
-}
-
-// a + b for normal operands, or a - |b| with a's sign when subtract is set.
-inline SoftExt SoftExt::addMagnitudes(SoftExt a, SoftExt b, bool subtract) {
-    std::int32_t ea = a.se_ & 0x7FFF;
-    std::int32_t eb = b.se_ & 0x7FFF;
-    if (eb > ea || (eb == ea && b.sig_ > a.sig_)) { // |a| >= |b| from here on
-        std::swap(a, b);
-        std::swap(ea, eb);
-    }
-    // Both significands at bit 126, a bit left free above for a carry; what b's shift pushes out
-    // only counts as non-zero ("jammed" into the lowest bit), which is all the rounding needs.
-    const U128 big = static_cast<U128>(a.sig_) << 63;
-    U128 small = static_cast<U128>(b.sig_) << 63;
-    const std::int32_t distance = ea - eb;
-    if (distance >= 128)
-        small = 1;
-    else if (distance > 0)
-        small = (small >> distance) | ((small & ((static_cast<U128>(1) << distance) - 1)) != 0 ? 1 : 0);
-    const U128 sum = subtract ? big - small : big + small;
-    if (sum == 0)
-        return SoftExt(); // x - x is +0 when rounding to nearest
-    const int shift = countLeadingZeros(sum);
-    return round(a.signBit(), ea + 1 - shift, sum << shift);
+    return addCore(a.signBit(), a.se_ & 0x7FFF, a.sig_, !b.signBit(), b.se_ & 0x7FFF, b.sig_);
 }
 
 inline SoftExt SoftExt::mul(SoftExt a, SoftExt b) {
     if (!isNormal(a) || !isNormal(b))
         return mulGeneral(a, b);
-    U128 product = static_cast<U128>(a.sig_) * b.sig_; // in [2^126, 2^128)
-    std::int32_t exponent = (a.se_ & 0x7FFF) + (b.se_ & 0x7FFF) - Bias + 1;
+    return mulCore(a.signBit() != b.signBit(), a.se_ & 0x7FFF, a.sig_, b.se_ & 0x7FFF, b.sig_);
+}
+
+inline SoftExt SoftExt::div(SoftExt a, SoftExt b) {
+    if (!isNormal(a) || !isNormal(b))
+        return divGeneral(a, b);
+    return divCore(a.signBit() != b.signBit(), a.se_ & 0x7FFF, a.sig_, b.se_ & 0x7FFF, b.sig_);
+}
+
+// x + y: the sign of the larger magnitude, and the sum or difference of the magnitudes.
+inline SoftExt SoftExt::addCore(bool nx, std::int32_t ex, std::uint64_t sx, bool ny, std::int32_t ey,
+                                std::uint64_t sy) {
+    if (ey > ex || (ey == ex && sy > sx)) { // |x| >= |y| from here on
+        std::swap(nx, ny);
+        std::swap(ex, ey);
+        std::swap(sx, sy);
+    }
+    // Both significands at bit 126, a bit left free above for a carry; what y's shift pushes out
+    // only counts as non-zero ("jammed" into the lowest bit), which is all the rounding needs.
+    const U128 big = static_cast<U128>(sx) << 63;
+    const U128 small = detail::shiftRightJam(static_cast<U128>(sy) << 63, ex - ey);
+    const U128 sum = nx == ny ? big + small : big - small;
+    if (sum == 0)
+        return SoftExt(); // x - x is +0 when rounding to nearest
+    const int shift = detail::countLeadingZeros(sum);
+    return round(nx, ex + 1 - shift, sum << shift);
+}
+
+inline SoftExt SoftExt::mulCore(bool negative, std::int32_t ex, std::uint64_t sx, std::int32_t ey,
+                                std::uint64_t sy) {
+    U128 product = static_cast<U128>(sx) * sy; // in [2^126, 2^128)
+    std::int32_t exponent = ex + ey - Bias + 1;
     if ((product >> 127) == 0) {
         product <<= 1;
         --exponent;
     }
-    return round(a.signBit() != b.signBit(), exponent, product);
+    return round(negative, exponent, product);
 }
 
-inline SoftExt SoftExt::div(SoftExt a, SoftExt b) {
-#if defined(__x86_64__)
-    if (!isNormal(a) || !isNormal(b))
-        return divGeneral(a, b);
-    // A quotient of exactly 64 bits: the dividend lies in [2^63, 2^64) times the divisor, so one
-    // hardware division (high word below the divisor) gives it with its remainder.
-    std::int32_t exponent = (a.se_ & 0x7FFF) - (b.se_ & 0x7FFF) + Bias;
-    U128 dividend = static_cast<U128>(a.sig_) << 63;
-    if (a.sig_ < b.sig_) {
+// A quotient of exactly 64 bits: the dividend lies in [2^63, 2^64) times the divisor, so one
+// division of 128 by 64 bits gives it with its remainder.
+inline SoftExt SoftExt::divCore(bool negative, std::int32_t ex, std::uint64_t sx, std::int32_t ey,
+                                std::uint64_t sy) {
+    std::int32_t exponent = ex - ey + Bias;
+    U128 dividend = static_cast<U128>(sx) << 63;
+    if (sx < sy) {
         dividend <<= 1;
         --exponent;
     }
-    std::uint64_t q;
-    std::uint64_t r;
-    __asm__("divq %4"
-            : "=a"(q), "=d"(r)
-            : "a"(static_cast<std::uint64_t>(dividend)), "d"(static_cast<std::uint64_t>(dividend >> 64)),
-              "rm"(b.sig_));
-    // Only whether the remainder is zero, below, at or above half the divisor matters.
-    // (0x4000... below half, 0x8000... at half, 0xC000... above it), without branches.
-    const std::uint64_t other = b.sig_ - r;
-    const std::uint64_t rest = (static_cast<std::uint64_t>(r != 0 && r != other) << 62) |
-                               (static_cast<std::uint64_t>(r >= other) << 63);
-    return round(a.signBit() != b.signBit(), exponent, (static_cast<U128>(q) << 64) | rest);
-#else
-    return divGeneral(a, b);
-#endif
+    std::uint64_t remainder;
+    const std::uint64_t q = detail::divide128by64(dividend, sy, remainder);
+    return round(negative, exponent, (static_cast<U128>(q) << 64) | detail::roundingWord(remainder, sy));
 }
 
 } // namespace meandiff::fp
