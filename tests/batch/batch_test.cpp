@@ -317,8 +317,6 @@ TEST_F(BatchFiles, UnusableInputWritesNothingAndExitsWith2) {
     }
 }
 
-double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); } // subnormals too
-
 // The standard answers against values computed independently at 40 digits (see make_reference.py):
 // to 1e-12 relative and one unit in the last place of a subnormal; the open side of a one-sided
 // interval is infinite in both.

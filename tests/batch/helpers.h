@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -46,6 +47,9 @@ inline std::vector<std::vector<std::string>> records(const std::string& text, Ta
         all.push_back(fields);
     return all;
 }
+
+// A number field as the tables write it, subnormals too.
+inline double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
 inline bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

@@ -1,4 +1,5 @@
 #include "batch/standardanswers.h"
+#include "tests/batch/helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,39 +17,24 @@ namespace {
 
 constexpr double Inf = std::numeric_limits<double>::infinity();
 
-// A reference table's rows, each a map from its header's names to its fields. The tables are
-// written by make_reference.py: only the first field, the id, may be quoted, and holds no quote.
+// A reference table's rows (written by make_reference.py), each a map from its header's names to
+// its fields.
 std::vector<std::map<std::string, std::string>> readTable(const std::string& path) {
     std::ifstream file(path);
     EXPECT_TRUE(file) << path;
-    auto split = [](const std::string& line) {
-        std::vector<std::string> fields;
-        std::size_t at = 0;
-        if (line.starts_with('"')) {
-            const std::size_t close = line.find('"', 1);
-            fields.push_back(line.substr(1, close - 1));
-            at = close + 2;
-        }
-        for (std::size_t comma; (comma = line.find(',', at)) != std::string::npos; at = comma + 1)
-            fields.push_back(line.substr(at, comma - at));
-        fields.push_back(line.substr(at));
-        return fields;
-    };
-    std::string line;
-    std::getline(file, line);
-    const std::vector<std::string> header = split(line);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::vector<std::vector<std::string>> table = records(text.str(), TableFormat::Csv);
     std::vector<std::map<std::string, std::string>> rows;
-    while (std::getline(file, line)) {
-        const std::vector<std::string> fields = split(line);
-        EXPECT_EQ(fields.size(), header.size()) << line;
+    for (std::size_t r = 1; r < table.size(); ++r) {
+        const std::vector<std::string>& fields = table[r];
+        EXPECT_EQ(fields.size(), table[0].size()) << "row " << r;
         std::map<std::string, std::string>& row = rows.emplace_back();
-        for (std::size_t i = 0; i < header.size() && i < fields.size(); ++i)
-            row[header[i]] = fields[i];
+        for (std::size_t i = 0; i < table[0].size() && i < fields.size(); ++i)
+            row[table[0][i]] = fields[i];
     }
     return rows;
 }
-
-double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); } // subnormals too
 
 // Within `relative`, and within one unit of the last place where the reference is subnormal.
 void expectNear(std::optional<double> ours, double reference, double relative, const std::string& where) {
