@@ -142,12 +142,17 @@ $(clipboard | cat -A)"
 xdotool key F1
 wait_until shown "平均値の差の検定 ヘルプ" || fail "F1 opens no help"
 viewer=$(window_id "平均値の差の検定 ヘルプ")
-geometry "$main"
-main_x=$((x + width / 2)) main_y=$((y + height / 2))
-geometry "$viewer"
-off_x=$((x + width / 2 - main_x)) off_y=$((y + height / 2 - main_y))
-# Within the few pixels that a window manager's frame puts between the two centres.
-[ "${off_x#-}" -le 12 ] && [ "${off_y#-}" -le 12 ] || fail "help viewer centred $off_x,$off_y px off the window's centre"
+# Within the few pixels that a window manager's frame puts between the two centres, once the window
+# manager has placed and framed the new window: on a busy machine that can take a moment after it
+# shows.
+centred() {
+    geometry "$main"
+    local main_x=$((x + width / 2)) main_y=$((y + height / 2))
+    geometry "$viewer"
+    off_x=$((x + width / 2 - main_x)) off_y=$((y + height / 2 - main_y))
+    [ "${off_x#-}" -le 12 ] && [ "${off_y#-}" -le 12 ]
+}
+wait_until centred || fail "help viewer centred $off_x,$off_y px off the window's centre"
 program_icon "$viewer" || fail "help viewer icon: $(icon_sizes "$viewer")"
 xdotool key Escape
 wait_until gone "平均値の差の検定 ヘルプ" || fail "Esc leaves the help viewer open"
