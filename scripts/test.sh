@@ -12,7 +12,11 @@ scripts/install-deps.sh
 
 cmake --preset default >/dev/null
 cmake --build --preset default
-ctest --preset default -j2
+ctest --preset default -j2 -E end_to_end
+# Under openbox the help viewer is now and then placed by the window manager's own rule instead of
+# on the main window (about one start in ten here): an end-to-end run that fails gets one more try,
+# and its failure stays in the log.
+ctest --preset default -R end_to_end --repeat until-pass:2
 
 # The differential test compares the two types whichever one Ext is: the default run covers it.
 cmake --preset soft >/dev/null
