@@ -10,18 +10,23 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
-cmake --preset default >/dev/null
-cmake --build --preset default
-ctest --preset default -j2 -E end_to_end
+# A preset's suite, leaving out the tests named by the pattern given; the end-to-end runs come last.
 # Under openbox the help viewer is now and then placed by the window manager's own rule instead of
 # on the main window (about one start in ten here): an end-to-end run that fails gets one more try,
 # and its failure stays in the log.
-ctest --preset default -R end_to_end --repeat until-pass:2
+suite() {
+    ctest --preset "$1" -j2 -E "end_to_end${2:+|$2}"
+    ctest --preset "$1" -R end_to_end --repeat until-pass:2
+}
+
+cmake --preset default >/dev/null
+cmake --build --preset default
+suite default
 
 # The differential test compares the two types whichever one Ext is: the default run covers it.
 cmake --preset soft >/dev/null
 cmake --build --preset soft
-ctest --preset soft -j2 -E softext_differential
+suite soft softext_differential
 
 # arm64, cross-built with Debian's aarch64 toolchain: the engine, batch and offscreen window tests
 # run under qemu-aarch64. The preset leaves out the test that sums a billion terms (six minutes
@@ -34,7 +39,7 @@ ctest --preset arm64 -j2
 
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize
-ctest --preset sanitize -j2
+suite sanitize
 
 # The web edition: built as it is served, then driven in Debian's Chromium by puppeteer-core (the
 # version the lockfile pins), and its engine's texts compared with the native build's.
