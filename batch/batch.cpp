@@ -9,7 +9,7 @@
 #include "batch/run.h"
 #include "batch/table.h"
 #include "batch/usage.h"
-#include "engine/numtext.h"
+#include "engine/texts/numtext.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "batch/progress.h"
 
-#include "engine/runcontrol.h"
+#include "engine/stats/runcontrol.h"
 
 #include <algorithm>
 #include <ostream>

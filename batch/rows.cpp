@@ -1,11 +1,8 @@
 #include "batch/rows.h"
 
 #include "batch/standardanswers.h"
-#include "engine/errors.h"
-#include "engine/fieldvalue.h"
-#include "engine/fullwidth.h"
-#include "engine/numtext.h"
-#include "engine/runcontrol.h"
+#include "engine/stats/runcontrol.h"
+#include "engine/texts/fullwidth.h"
 
 #include <algorithm>
 #include <array>
@@ -53,7 +50,7 @@ std::string ChoiceValue(std::optional<std::string_view> cell, const std::string&
 
 struct RowRunner::Inputs {
     RowInputs values;
-    TestChoices choices;
+    WindowChoices choices;
 };
 
 void AppendHeader(std::string& out, const std::vector<std::string>& header, const RowSetup& setup) {
@@ -95,29 +92,27 @@ RowRunner::Inputs RowRunner::read(std::span<const std::string_view> fields) {
         throw RowError{"level must be 0.05 or 0.01, not '" + level + "'"};
     if (sided != "1" && sided != "2")
         throw RowError{"sided must be 1 or 2, not '" + sided + "'"};
-    Inputs in{{}, TestChoices{level, sided == "2", known == "1"}};
-    try {
-        RowInputs& v = in.values;
-        v.n1 = StrToInt(NarrowedCell(field(fields, N1), narrowed_));
-        v.mean1 = ReadRealField(NarrowedCell(field(fields, Mean1), narrowed_));
-        v.sd1 = ReadRealField(NarrowedCell(field(fields, Sd1), narrowed_));
-        v.n2 = StrToInt(NarrowedCell(field(fields, N2), narrowed_));
-        v.mean2 = ReadRealField(NarrowedCell(field(fields, Mean2), narrowed_));
-        v.sd2 = ReadRealField(NarrowedCell(field(fields, Sd2), narrowed_));
-        v.knownSd = in.choices.sdKnown;
-        v.level = level == "0.05" ? 0.05 : 0.01;
-        v.twoSided = in.choices.twoSided;
-    } catch (const Exception& e) {
-        throw RowError{e.what()};
+    Inputs in{{}, WindowChoices{level, sided == "2", known == "1"}};
+    static constexpr std::pair<InputField, Column> Cells[] = {
+        {InputField::NSamples1, N1}, {InputField::Mean1Edit, Mean1}, {InputField::Sd1Edit, Sd1},
+        {InputField::NSamples2, N2}, {InputField::Mean2Edit, Mean2}, {InputField::Sd2Edit, Sd2}};
+    for (const auto& [input, column] : Cells) {
+        FieldCheck check = CheckField(record_, input, NarrowedCell(field(fields, column), narrowed_));
+        if (!check.accepted)
+            throw RowError{std::move(check.message)};
     }
+    RowInputs& v = in.values;
+    v.n1 = record_.Count1, v.mean1 = record_.Mean1, v.sd1 = record_.Sd1;
+    v.n2 = record_.Count2, v.mean2 = record_.Mean2, v.sd2 = record_.Sd2;
+    v.knownSd = in.choices.sdKnown;
+    v.level = level == "0.05" ? 0.05 : 0.01;
+    v.twoSided = in.choices.twoSided;
     return in;
 }
 
-// The window's test; a run that stops reports what the general error display shows, "." appended.
-void RowRunner::runWindowsTest(const Inputs& in, long line, RowWatch* watch) {
+// The window's test; a run that stops reports what the window shows of it.
+RunReport RowRunner::runWindowsTest(const Inputs& in, long line, RowWatch* watch) {
     const RowInputs& v = in.values;
-    record_.Count1 = v.n1, record_.Mean1 = v.mean1, record_.Sd1 = v.sd1;
-    record_.Count2 = v.n2, record_.Mean2 = v.mean2, record_.Sd2 = v.sd2;
     // Sums grow with the sizes: a long row is run under a control that the progress line follows.
     const bool isLong = watch && !v.knownSd && std::int64_t{v.n1} + v.n2 >= LongRowSize;
     RunControl control;
@@ -131,39 +126,41 @@ void RowRunner::runWindowsTest(const Inputs& in, long line, RowWatch* watch) {
                 watch->end();
         }
     } endWatch{isLong ? watch : nullptr};
-    try {
-        if (RunTest(record_, in.choices, isLong ? &control : nullptr) == RunOutcome::GuardRefused)
-            throw RowError{GuardMessage};
-    } catch (const Exception& e) {
-        throw RowError{withFinalPeriod(e.what())};
+    RunReport report = RunAndReport(record_, in.choices, isLong ? &control : nullptr);
+    switch (report.end) {
+    case RunReport::End::Done:
+        return report;
+    case RunReport::End::Cancelled:
+        throw RunCancelled();
+    case RunReport::End::Refused:
+    case RunReport::End::Failed:
+        throw RowError{std::move(report.message)};
     }
+    return report;
 }
 
-void RowRunner::appendWindowsAnswers(std::string& out, bool done, const std::string& error) {
+// The window's answers of a done run, its texts as the window shows them; the error alone otherwise.
+void RowRunner::appendWindowsAnswers(std::string& out, const RunReport* report, const std::string& error) {
     const TableFormat format = setup_.format;
-    if (!done) {
+    if (!report) {
         for (std::size_t i = 0; i + 1 < WindowColumns.size(); ++i)
             AppendField(out, {}, format, false);
         AppendField(out, error, format, false);
         return;
     }
-    // A number as the window shows it, or an empty cell where the mode has none.
-    auto number = [&](bool present, double value) {
-        number_.clear();
-        if (present)
-            AppendFloatToStr(number_, value);
-        AppendField(out, number_, format, false);
+    // An empty cell where the mode has no such number.
+    const auto text = [&](const std::optional<std::string>& value) {
+        AppendField(out, value ? std::string_view(*value) : std::string_view(), format, false);
     };
-    const TestRecord& r = record_;
+    const ResultTexts& t = report->results;
     static constexpr std::array<const char*, 3> Tests{"z", "pooled", "welch"};
-    AppendField(out, Tests[static_cast<std::size_t>(r.TestMode)], format, false);
-    const bool tTest = r.TestMode != 0;
-    number(tTest, r.FValue);
-    number(tTest, r.ProbF);
-    number(true, tTest ? r.TValue : r.ZValue);
-    number(tTest, r.DegFree);
-    number(true, r.ProbT);
-    AppendField(out, r.NullVerdict == RejectedText ? "rejected" : "not rejected", format, false);
+    AppendField(out, Tests[static_cast<std::size_t>(record_.TestMode)], format, false);
+    text(t.FValueText);
+    text(t.ProbFText);
+    AppendField(out, t.TValueText, format, false);
+    text(t.DegFreeText);
+    AppendField(out, t.ProbTText, format, false);
+    AppendField(out, record_.NullVerdict == RejectedText ? "rejected" : "not rejected", format, false);
     AppendField(out, {}, format, false);
 }
 
@@ -173,8 +170,7 @@ void RowRunner::appendStandardAnswers(std::string& out, const Inputs* in, bool d
     if (in) {
         std::optional<TestKind> windowsChoice;
         if (done)
-            windowsChoice = std::array{TestKind::Z, TestKind::Pooled,
-                                       TestKind::Welch}[static_cast<std::size_t>(record_.TestMode)];
+            windowsChoice = record_.TestMode;
         const std::optional<double> probF = ProbFExact(in->values);
         a = ComputeStandardAnswers(in->values, ChooseTest(in->values, windowsChoice, probF), probF);
     }
@@ -186,7 +182,7 @@ void RowRunner::appendStandardAnswers(std::string& out, const Inputs* in, bool d
 bool RowRunner::run(std::span<const std::string_view> fields, long line, std::string& out, RowWatch* watch) {
     const std::size_t count = setup_.fieldCount;
     std::string error;
-    bool done = false;
+    std::optional<RunReport> report;
     std::optional<Inputs> in;
     if (fields.size() != count) {
         error =
@@ -194,16 +190,16 @@ bool RowRunner::run(std::span<const std::string_view> fields, long line, std::st
     } else {
         try {
             in = read(fields);
-            runWindowsTest(*in, line, watch);
-            done = true;
+            report = runWindowsTest(*in, line, watch);
         } catch (const RowError& e) {
             error = e.message;
         }
     }
+    const bool done = report.has_value();
     // The input fields as they came; a row of another length is cut or padded to the header's.
     for (std::size_t i = 0; i < count; ++i)
         AppendField(out, i < fields.size() ? fields[i] : std::string_view(), setup_.format, i == 0);
-    appendWindowsAnswers(out, done, error);
+    appendWindowsAnswers(out, report ? &*report : nullptr, error);
     if (!setup_.windowOnly)
         appendStandardAnswers(out, in ? &*in : nullptr, done);
     out += setup_.lineEnd;

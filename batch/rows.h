@@ -4,7 +4,8 @@
 #include "batch/options.h"
 #include "batch/progress.h"
 #include "batch/table.h"
-#include "engine/testprocedure.h"
+#include "engine/stats/testrecord.h"
+#include "engine/texts/session.h"
 
 #include <optional>
 #include <span>
@@ -56,13 +57,12 @@ private:
     std::string choice(std::span<const std::string_view> fields, Column c, const std::string& fallback) const;
     struct Inputs;
     Inputs read(std::span<const std::string_view> fields);
-    void runWindowsTest(const Inputs& in, long line, RowWatch* watch);
-    void appendWindowsAnswers(std::string& out, bool done, const std::string& error);
+    RunReport runWindowsTest(const Inputs& in, long line, RowWatch* watch);
+    void appendWindowsAnswers(std::string& out, const RunReport* report, const std::string& error);
     void appendStandardAnswers(std::string& out, const Inputs* in, bool done) const;
 
     const RowSetup& setup_;
-    TestRecord record_; // reused: every row writes the fields its mode reports
-    std::string number_;
+    TestRecord record_; // reused: the field checks write every input, a run the fields its mode reports
     std::string narrowed_;
 };
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/stats/testrecord.h"
+
 #include <cstdint>
 #include <optional>
 
 namespace meandiff::batch {
-
-enum class TestKind { Z, Pooled, Welch };
 
 // One row's inputs as the window's field checks read them, and its choices.
 struct RowInputs {

@@ -3,8 +3,8 @@
 // the same run; the machine is shared. The accurate paths are timed too: they run only for the
 // rare arguments whose fast evaluation cannot decide the rounding. Run:
 //   build/bench/crmath_bench
-#include "engine/crmath.h"
-#include "engine/crmathcore.h"
+#include "engine/ext80/crmath/crmath.h"
+#include "engine/ext80/crmath/crmathcore.h"
 
 #include <benchmark/benchmark.h>
 

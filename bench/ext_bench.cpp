@@ -2,7 +2,7 @@
 // the two interleaved, several times, on a machine as quiet as can be had:
 //   build/bench/ext_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 // Each loop is the sum's own dependent chain: one term per iteration, built from 64-bit counters.
-#include "engine/ext.h"
+#include "engine/ext80/ext.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Speed of the distribution functions and of whole test runs. Run:
 //   build/bench/prob_bench
-#include "engine/prob.h"
-#include "engine/runcontrol.h"
-#include "engine/testprocedure.h"
+#include "engine/stats/prob.h"
+#include "engine/stats/runcontrol.h"
+#include "engine/stats/testprocedure.h"
 
 #include <benchmark/benchmark.h>
 
@@ -103,9 +103,9 @@ TestRecord sample(std::int32_t n1, double m1, double s1, std::int32_t n2, double
     r.Count1 = n1, r.Mean1 = m1, r.Sd1 = s1, r.Count2 = n2, r.Mean2 = m2, r.Sd2 = s2;
     return r;
 }
-BENCHMARK_CAPTURE(BM_RunTest, z, sample(25, 52, 10, 25, 47, 10), TestChoices{"0.05", true, true});
-BENCHMARK_CAPTURE(BM_RunTest, pooled, sample(9, 48, 6, 11, 41, 5), TestChoices{"0.05", true, false});
-BENCHMARK_CAPTURE(BM_RunTest, welch, sample(10, 10, 1, 10, 12, 4), TestChoices{"0.05", true, false});
+BENCHMARK_CAPTURE(BM_RunTest, z, sample(25, 52, 10, 25, 47, 10), TestChoices{0.05, true, true});
+BENCHMARK_CAPTURE(BM_RunTest, pooled, sample(9, 48, 6, 11, 41, 5), TestChoices{0.05, true, false});
+BENCHMARK_CAPTURE(BM_RunTest, welch, sample(10, 10, 1, 10, 12, 4), TestChoices{0.05, true, false});
 
 // A whole run that needs a billion terms of the F sum: sizes 10^9 and 10^9, means 1 and 0, SDs 1
 // and 1. The t sum stops early here (its statistic is about 22000).
@@ -114,7 +114,7 @@ TestRecord huge() { return sample(1000000000, 1, 1, 1000000000, 0, 1); }
 void BM_RunTestHuge(benchmark::State& state) {
     for (auto _ : state) {
         TestRecord r = huge();
-        benchmark::DoNotOptimize(RunTest(r, TestChoices{"0.05", true, false}));
+        benchmark::DoNotOptimize(RunTest(r, TestChoices{0.05, true, false}));
     }
 }
 BENCHMARK(BM_RunTestHuge)->Unit(benchmark::kSecond)->Iterations(1);
@@ -144,7 +144,7 @@ void BM_CheckpointGapHuge(benchmark::State& state) {
             lastCpu = nowCpu;
         });
         TestRecord r = huge();
-        benchmark::DoNotOptimize(RunTest(r, TestChoices{"0.05", true, false}, &control));
+        benchmark::DoNotOptimize(RunTest(r, TestChoices{0.05, true, false}, &control));
     }
     state.counters["maxGap_ms"] = maxGap * 1e3;
     state.counters["maxGapCpu_ms"] = maxGapCpu * 1e3;
@@ -159,7 +159,7 @@ void BM_CancelHugeRun(benchmark::State& state) {
         std::thread run([&control] {
             TestRecord r = huge();
             try {
-                RunTest(r, TestChoices{"0.05", true, false}, &control);
+                RunTest(r, TestChoices{0.05, true, false}, &control);
             } catch (const RunCancelled&) {
             }
         });

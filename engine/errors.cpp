@@ -1,29 +1,24 @@
 #include "engine/errors.h"
 
 namespace meandiff {
+namespace {
 
-const char* mathErrorText(MathErrorKind kind) noexcept {
+const char* mathErrorName(MathErrorKind kind) noexcept {
     switch (kind) {
     case MathErrorKind::ZeroDivide:
-        return "0 による浮動小数点数除算";
+        return "floating-point division by zero";
     case MathErrorKind::InvalidOp:
-        return "不正な浮動小数点数演算命令";
+        return "invalid floating-point operation";
     case MathErrorKind::Overflow:
-        return "浮動小数点数のオーバーフロー";
+        return "floating-point overflow";
     }
-    return "不正な浮動小数点数演算命令";
+    return "invalid floating-point operation";
 }
 
-EMathError::EMathError(MathErrorKind kind) : Exception(mathErrorText(kind)), kind_(kind) {}
+} // namespace
 
-std::string withFinalPeriod(std::string message) {
-    // In UTF-8 every byte of a character beyond ASCII is above ".", as is the character itself, so
-    // the last byte decides for the last character.
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
-        message += '.';
-    return message;
-}
+EMathError::EMathError(MathErrorKind kind) : Exception(mathErrorName(kind)), kind_(kind) {}
 
-EIntOverflow::EIntOverflow() : Exception("自由度が整数の範囲を超えています") {}
+EIntOverflow::EIntOverflow() : Exception("degrees of freedom beyond the 32-bit integer range") {}
 
 } // namespace meandiff

@@ -3,17 +3,19 @@
 #include <stdexcept>
 #include <string>
 
-// The program's errors travel as exceptions. Each carries the exact text the user sees
-// (UTF-8); one place in the window turns it into a message box.
+// The program's errors travel as exceptions. The arithmetic and the statistics raise kinds, never
+// words: what a user reads of an error is chosen by the texts (ErrorText, engine/texts/errortexts.h),
+// where what() is a programmer's name for it. Only the number texts, which are words themselves,
+// raise an error whose what() is the user's message.
 namespace meandiff {
 
-// Base of every error the program raises itself; what() is the user-facing message.
+// Base of every error the program raises itself.
 class Exception : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// A text that is not a number by the number-text rules.
+// A text that is not a number by the number-text rules; what() is the message the user reads.
 class EConvertError : public Exception {
 public:
     using Exception::Exception;
@@ -38,11 +40,5 @@ class EIntOverflow : public Exception {
 public:
     EIntOverflow();
 };
-
-const char* mathErrorText(MathErrorKind kind) noexcept;
-
-// An error's message as the general error display shows it: with "." appended when its last
-// character sorts after ".".
-std::string withFinalPeriod(std::string message);
 
 } // namespace meandiff

@@ -3,7 +3,7 @@
 // to 15 significant digits: within half a unit of the 15th digit (and a little for the first
 // rounding to 18 digits), and writing that value again gives the same text.
 #include "engine/errors.h"
-#include "engine/numtext.h"
+#include "engine/texts/numtext.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // SoftExt against the x87 on fuzzed operands: two encodings (ten bytes each, any bits at all) go
 // through every operation and conversion, and the results must agree bit for bit; the bytes after
 // them are read as a decimal text and must give strtold's value. Aborts on the first difference.
-#include "engine/decimal.h"
-#include "engine/ext.h"
-#include "tests/engine/x87reference.h"
+#include "engine/ext80/decimal.h"
+#include "engine/ext80/ext.h"
+#include "tests/engine/ext80/x87reference.h"
 
 #include <cmath>
 #include <cstdint>

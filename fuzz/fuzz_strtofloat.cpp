@@ -2,7 +2,7 @@
 // it matches, its exponent obeys the 500 rule and its value fits the 80-bit range; an accepted
 // text has the value strtold gives the same characters; a refused one names the whole text.
 #include "engine/errors.h"
-#include "engine/numtext.h"
+#include "engine/texts/numtext.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // StrToInt against a separately written reading of the grammar and range, and the round trip
 // StrToInt(IntToStr(n)) == n for every 32-bit n.
 #include "engine/errors.h"
-#include "engine/numtext.h"
+#include "engine/texts/numtext.h"
 
 #include <cstdint>
 #include <cstdlib>

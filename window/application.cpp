@@ -1,7 +1,7 @@
 #include "window/application.h"
 
-#include "engine/errors.h"
-#include "engine/numtext.h"
+#include "engine/texts/errortexts.h"
+#include "engine/texts/numtext.h"
 #include "window/helpviewer.h"
 #include "window/messagedlg.h"
 
@@ -75,8 +75,10 @@ int Application::Run() {
 }
 
 void Application::HandleException(const std::exception& error) {
-    ShowOkBox(BoxIcon::Error, title_, QString::fromStdString(meandiff::withFinalPeriod(error.what())));
+    ShowGeneralError(QString::fromStdString(meandiff::GeneralErrorText(error)));
 }
+
+void Application::ShowGeneralError(const QString& message) { ShowOkBox(BoxIcon::Error, title_, message); }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {

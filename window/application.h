@@ -32,8 +32,10 @@ public:
     int Run();
 
     // The general error display: a modal box captioned with the title, the error icon and the
-    // message, with "." appended when its last character sorts after ".". The program goes on.
+    // error's message, with "." appended when its last character sorts after ".". The program goes on.
     void HandleException(const std::exception& error);
+    // The general error display of a message already in that form (a run's, from the session).
+    void ShowGeneralError(const QString& message);
 
     // Sees every event before Qt's own dispatch (before a mouse press moves the focus);
     // returning true consumes the event. One window uses it: the main form.

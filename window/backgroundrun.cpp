@@ -48,7 +48,7 @@ void TProgressBox::showEvent(QShowEvent* event) {
         move(parentWidget()->frameGeometry().center() - rect().center());
 }
 
-BackgroundRun::BackgroundRun(const meandiff::TestRecord& record, meandiff::TestChoices choices)
+BackgroundRun::BackgroundRun(const meandiff::TestRecord& record, meandiff::WindowChoices choices)
     : record_(record), choices_(std::move(choices)), thread_([this] { work(); }) {}
 
 BackgroundRun::~BackgroundRun() {
@@ -58,21 +58,9 @@ BackgroundRun::~BackgroundRun() {
 }
 
 void BackgroundRun::work() {
-    Result result = Result::Cancelled;
-    std::exception_ptr error;
-    try {
-        result = meandiff::RunTest(record_, choices_, &control_) == meandiff::RunOutcome::Completed
-                     ? Result::Completed
-                     : Result::GuardRefused;
-    } catch (const meandiff::RunCancelled&) {
-        result = Result::Cancelled;
-    } catch (...) {
-        result = Result::Failed;
-        error = std::current_exception();
-    }
+    meandiff::RunReport report = meandiff::RunAndReport(record_, choices_, &control_);
     const std::lock_guard lock(mutex_);
-    result_ = result;
-    error_ = error;
+    report_ = std::move(report);
     done_ = true;
     ended_.notify_all();
     if (loop_)
@@ -84,7 +72,7 @@ bool BackgroundRun::finished() {
     return done_;
 }
 
-BackgroundRun::Result BackgroundRun::wait(QWidget* owner, std::chrono::milliseconds boxDelay) {
+meandiff::RunReport BackgroundRun::wait(QWidget* owner, std::chrono::milliseconds boxDelay) {
     QEventLoop loop;
     {
         std::unique_lock lock(mutex_);
@@ -129,5 +117,5 @@ BackgroundRun::Result BackgroundRun::wait(QWidget* owner, std::chrono::milliseco
             cancel();
     }
     thread_.join();
-    return result_;
+    return report_;
 }

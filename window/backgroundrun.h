@@ -1,14 +1,13 @@
 #pragma once
 
-#include "engine/runcontrol.h"
-#include "engine/testprocedure.h"
-#include "engine/testrecord.h"
+#include "engine/stats/runcontrol.h"
+#include "engine/stats/testrecord.h"
+#include "engine/texts/session.h"
 
 #include <QDialog>
 
 #include <chrono>
 #include <condition_variable>
-#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -38,25 +37,22 @@ protected:
 // the user-interface thread would, so the digits are the same.
 class BackgroundRun {
 public:
-    enum class Result { Completed, GuardRefused, Failed, Cancelled };
-
-    BackgroundRun(const meandiff::TestRecord& record, meandiff::TestChoices choices);
+    BackgroundRun(const meandiff::TestRecord& record, meandiff::WindowChoices choices);
     ~BackgroundRun(); // cancels a run still going and waits for its thread
     BackgroundRun(const BackgroundRun&) = delete;
     BackgroundRun& operator=(const BackgroundRun&) = delete;
 
-    // Returns when the run has ended. Meanwhile the user-interface thread handles its events (the
+    // Returns how the run ended once it has. Meanwhile the user-interface thread handles its events (the
     // caller keeps input away from its window); once the run has taken boxDelay, the progress box
     // shows, centred on owner. A run that ends within a few milliseconds is waited for directly.
-    Result wait(QWidget* owner, std::chrono::milliseconds boxDelay);
+    meandiff::RunReport wait(QWidget* owner, std::chrono::milliseconds boxDelay);
 
     // Asks the run to stop at its next checkpoint, within a fraction of a millisecond.
     void cancel() { control_.cancel(); }
 
-    // After wait: the run's copy of the record (for a failed run, with the steps it completed) and
-    // the error that stopped it.
+    // After wait: the run's copy of the record, as the window commits it (for a failed run with the
+    // steps it completed; unchanged by a refused or cancelled one).
     const meandiff::TestRecord& record() const { return record_; }
-    std::exception_ptr error() const { return error_; }
 
     // The box while it is shown, for tests.
     TProgressBox* progressBox() const { return box_; }
@@ -66,10 +62,9 @@ private:
     bool finished();
 
     meandiff::TestRecord record_;
-    const meandiff::TestChoices choices_;
+    const meandiff::WindowChoices choices_;
     meandiff::RunControl control_;
-    Result result_ = Result::Cancelled;
-    std::exception_ptr error_;
+    meandiff::RunReport report_;
     TProgressBox* box_ = nullptr;
 
     std::mutex mutex_;

@@ -1,7 +1,7 @@
 // The six input fields: their checks, when those checks run, and the known-SD switch.
 #include "window/mainform.h"
 
-#include "engine/fieldvalue.h"
+#include "engine/texts/session.h"
 #include "window/application.h"
 #include "window/backgroundrun.h"
 #include "window/helpviewer.h"
@@ -66,16 +66,9 @@ bool isUserInput(QEvent::Type type) {
 } // namespace
 
 // A refused entry is answered with its message, and the field gets back its previous value in the
-// normal form. An accepted one stays on screen exactly as typed. Each returns whether it accepted.
-bool TForm1::checkIntField(QLineEdit* edit, std::int32_t& field) {
-    return answerCheck(edit, meandiff::CheckSizeField(edit->text().toStdString(), field));
-}
-
-bool TForm1::checkFloatField(QLineEdit* edit, double& field) {
-    return answerCheck(edit, meandiff::CheckRealField(edit->text().toStdString(), field));
-}
-
-bool TForm1::answerCheck(QLineEdit* edit, const meandiff::FieldCheck& check) {
+// normal form. An accepted one stays on screen exactly as typed. Returns whether it accepted.
+bool TForm1::checkField(NumberField* edit, meandiff::InputField field) {
+    const meandiff::FieldCheck check = meandiff::CheckField(Record, field, edit->text().toStdString());
     if (!check.accepted) {
         MessageDlg(QString::fromStdString(check.message), TMsgDlgType::mtError);
         edit->setText(QString::fromStdString(check.restored));
@@ -83,20 +76,41 @@ bool TForm1::answerCheck(QLineEdit* edit, const meandiff::FieldCheck& check) {
     return check.accepted;
 }
 
-void TForm1::NSamples1Exit() { fieldRefused_ = !checkIntField(NSamples1, Record.Count1); }
-void TForm1::NSamples2Exit() { fieldRefused_ = !checkIntField(NSamples2, Record.Count2); }
-void TForm1::Mean1EditExit() { fieldRefused_ = !checkFloatField(Mean1Edit, Record.Mean1); }
-void TForm1::Mean2EditExit() { fieldRefused_ = !checkFloatField(Mean2Edit, Record.Mean2); }
-void TForm1::Sd1EditExit() { fieldRefused_ = !checkFloatField(Sd1Edit, Record.Sd1); }
-void TForm1::Sd2EditExit() { fieldRefused_ = !checkFloatField(Sd2Edit, Record.Sd2); }
+using meandiff::InputField;
+void TForm1::NSamples1Exit() { fieldRefused_ = !checkField(NSamples1, InputField::NSamples1); }
+void TForm1::NSamples2Exit() { fieldRefused_ = !checkField(NSamples2, InputField::NSamples2); }
+void TForm1::Mean1EditExit() { fieldRefused_ = !checkField(Mean1Edit, InputField::Mean1Edit); }
+void TForm1::Mean2EditExit() { fieldRefused_ = !checkField(Mean2Edit, InputField::Mean2Edit); }
+void TForm1::Sd1EditExit() { fieldRefused_ = !checkField(Sd1Edit, InputField::Sd1Edit); }
+void TForm1::Sd2EditExit() { fieldRefused_ = !checkField(Sd2Edit, InputField::Sd2Edit); }
+
+NumberField* TForm1::fieldEdit(InputField field) const {
+    switch (field) {
+    case InputField::NSamples1:
+        return NSamples1;
+    case InputField::Mean1Edit:
+        return Mean1Edit;
+    case InputField::Sd1Edit:
+        return Sd1Edit;
+    case InputField::NSamples2:
+        return NSamples2;
+    case InputField::Mean2Edit:
+        return Mean2Edit;
+    case InputField::Sd2Edit:
+        return Sd2Edit;
+    }
+    return nullptr;
+}
 
 // The field that has the keyboard, or had it when the menu bar took it: the menu bar gives it back
 // unless a click moves it on, and such a click leaves the field.
 QLineEdit* TForm1::focusedField() const {
     QWidget* f = QApplication::focusWidget();
-    for (NumberField* field : {NSamples1, NSamples2, Mean1Edit, Mean2Edit, Sd1Edit, Sd2Edit})
-        if (f == field || (f == menuBar() && field->lentToMenuBar()))
-            return field;
+    for (const InputField field : meandiff::InputFields) {
+        NumberField* edit = fieldEdit(field);
+        if (f == edit || (f == menuBar() && edit->lentToMenuBar()))
+            return edit;
+    }
     return nullptr;
 }
 
@@ -104,18 +118,9 @@ QLineEdit* TForm1::focusedField() const {
 bool TForm1::leaveField(QLineEdit* field) {
     fieldRefused_ = false;
     guarded([&] {
-        if (field == NSamples1)
-            NSamples1Exit();
-        else if (field == NSamples2)
-            NSamples2Exit();
-        else if (field == Mean1Edit)
-            Mean1EditExit();
-        else if (field == Mean2Edit)
-            Mean2EditExit();
-        else if (field == Sd1Edit)
-            Sd1EditExit();
-        else if (field == Sd2Edit)
-            Sd2EditExit();
+        for (const InputField f : meandiff::InputFields)
+            if (fieldEdit(f) == field)
+                fieldRefused_ = !checkField(fieldEdit(f), f);
     });
     return !fieldRefused_;
 }

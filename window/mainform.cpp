@@ -1,8 +1,8 @@
 #include "window/mainform.h"
 
-#include "engine/clipboardreport.h"
-#include "engine/resulttexts.h"
-#include "engine/testprocedure.h"
+#include "engine/texts/clipboardreport.h"
+#include "engine/texts/resulttexts.h"
+#include "engine/texts/session.h"
 #include "window/aboutbox.h"
 #include "window/application.h"
 #include "window/backgroundrun.h"
@@ -289,33 +289,35 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::Calculate() {
     if (activeRun_)
         return;
-    const meandiff::TestChoices choices{SigLevel->ItemText().toStdString(), KindOfTest->ItemIndex() == 0,
-                                        IsSdKnown->isChecked()};
+    const meandiff::WindowChoices choices{SigLevel->ItemText().toStdString(), KindOfTest->ItemIndex() == 0,
+                                          IsSdKnown->isChecked()};
     BackgroundRun run(Record, choices);
     activeRun_ = &run;
     setCursor(Qt::BusyCursor);
-    const BackgroundRun::Result result = run.wait(this, ProgressDelay);
+    const meandiff::RunReport report = run.wait(this, ProgressDelay);
     unsetCursor();
     activeRun_ = nullptr;
+    Record = run.record();
 
-    switch (result) {
-    case BackgroundRun::Result::Cancelled:
+    using End = meandiff::RunReport::End;
+    switch (report.end) {
+    case End::Cancelled:
         return;
-    case BackgroundRun::Result::GuardRefused:
-        MessageDlg(QString::fromUtf8(meandiff::GuardMessage), TMsgDlgType::mtError);
+    case End::Refused:
+        MessageDlg(fromStd(report.message), TMsgDlgType::mtError);
         return;
-    case BackgroundRun::Result::Failed:
-        Record = run.record();
-        std::rethrow_exception(run.error());
-    case BackgroundRun::Result::Completed:
-        Record = run.record();
-        ShowResults();
+    case End::Failed:
+        Application::instance()->ShowGeneralError(fromStd(report.message));
+        return;
+    case End::Done:
+        showResultTexts(report.results);
         return;
     }
 }
 
-void TForm1::ShowResults() {
-    const meandiff::ResultTexts texts = meandiff::MakeResultTexts(Record);
+void TForm1::ShowResults() { showResultTexts(meandiff::MakeResultTexts(Record)); }
+
+void TForm1::showResultTexts(const meandiff::ResultTexts& texts) {
     if (texts.FValueText)
         FValueEdit->setText(fromStd(*texts.FValueText));
     if (texts.ProbFText)
@@ -329,12 +331,21 @@ void TForm1::ShowResults() {
 
 void TForm1::CopyToClip() {
     const auto text = [](const QString& s) { return s.toStdString(); };
-    const meandiff::ClipboardTexts texts{
-        text(NSamples1->text()),    text(Mean1Edit->text()),      text(Sd1Edit->text()),
-        text(NSamples2->text()),    text(Mean2Edit->text()),      text(Sd2Edit->text()),
-        text(SigLevel->ItemText()), text(KindOfTest->ItemText()), text(FValueEdit->text()),
-        text(ProbFEdit->text()),    text(Label9->text()),         text(TValueEdit->text()),
-        text(ProbTEdit->text()),    text(DegFreeEdit->text()),    text(ConclusionLabel->text())};
+    const meandiff::ClipboardTexts texts{.NSamples1 = text(NSamples1->text()),
+                                         .Mean1 = text(Mean1Edit->text()),
+                                         .Sd1 = text(Sd1Edit->text()),
+                                         .NSamples2 = text(NSamples2->text()),
+                                         .Mean2 = text(Mean2Edit->text()),
+                                         .Sd2 = text(Sd2Edit->text()),
+                                         .SigLevel = text(SigLevel->ItemText()),
+                                         .KindOfTest = text(KindOfTest->ItemText()),
+                                         .FValue = text(FValueEdit->text()),
+                                         .ProbF = text(ProbFEdit->text()),
+                                         .TLabel = text(Label9->text()),
+                                         .TValue = text(TValueEdit->text()),
+                                         .ProbT = text(ProbTEdit->text()),
+                                         .DegFree = text(DegFreeEdit->text()),
+                                         .Conclusion = text(ConclusionLabel->text())};
     Clip->SetAsText(fromStd(meandiff::MakeClipboardReport(texts)));
     MessageDlg(QStringLiteral("クリップボードにコピーしました。"), TMsgDlgType::mtInformation);
 }

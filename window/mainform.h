@@ -1,7 +1,8 @@
 #pragma once
 
-#include "engine/fieldvalue.h"
-#include "engine/testrecord.h"
+#include "engine/stats/testrecord.h"
+#include "engine/texts/resulttexts.h"
+#include "engine/texts/session.h"
 #include "window/numberfield.h"
 
 #include <QMainWindow>
@@ -116,11 +117,12 @@ private:
     void setTabOrder();
     void connectCommands();
 
+    void showResultTexts(const meandiff::ResultTexts& texts);
+
     // The six fields' checks, and the routing that runs them when the focus leaves a field by
     // Tab, Shift+Tab or a click, before the click does anything else.
-    bool checkIntField(QLineEdit* edit, std::int32_t& field);
-    bool checkFloatField(QLineEdit* edit, double& field);
-    bool answerCheck(QLineEdit* edit, const meandiff::FieldCheck& check);
+    bool checkField(NumberField* edit, meandiff::InputField field);
+    NumberField* fieldEdit(meandiff::InputField field) const;
     bool leaveField(QLineEdit* field);
     void enterAsByTab(QWidget* w);
     QLineEdit* focusedField() const;

@@ -1,6 +1,6 @@
 #include "window/numberfield.h"
 
-#include "engine/fullwidth.h"
+#include "engine/texts/fullwidth.h"
 
 #include <QApplication>
 #include <QFocusEvent>

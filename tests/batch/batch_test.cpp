@@ -1,7 +1,7 @@
 #include "batch/batch.h"
 #include "batch/table.h"
-#include "engine/resulttexts.h"
-#include "engine/testprocedure.h"
+#include "engine/stats/testprocedure.h"
+#include "engine/texts/resulttexts.h"
 #include "tests/batch/helpers.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +66,7 @@ TEST(Batch, RowReproducesTheWindowsTexts) {
     TestRecord record;
     record.Count1 = 7, record.Mean1 = -3.5, record.Sd1 = 1.25, record.Count2 = 30, record.Mean2 = 2.75,
     record.Sd2 = 0.5;
-    RunTest(record, {"0.01", false, false});
+    RunTest(record, {0.01, false, false});
     const ResultTexts t = MakeResultTexts(record);
 
     const Outcome r = run({"--window-only", "--level=0.01", "--sided", "1"},
@@ -248,7 +248,7 @@ TEST_F(BatchFiles, ReadsTsvByItsExtensionAndWritesTsv) {
     EXPECT_EQ(r.status, 0);
     TestRecord record;
     record.Count1 = record.Count2 = 25, record.Mean1 = 52, record.Mean2 = 47, record.Sd1 = record.Sd2 = 10;
-    RunTest(record, {"0.05", true, true});
+    RunTest(record, {0.05, true, true});
     EXPECT_EQ(lines(r.out).at(1), "25\t52\t10\t25\t47\t10\t1\tz\t\t\t1.76776695296637\t\t" +
                                       MakeResultTexts(record).ProbTText + "\tnot rejected\t");
     EXPECT_EQ(r.err, "meandiff-batch: 1 rows, 1 done, 0 with errors\n");

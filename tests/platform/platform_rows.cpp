@@ -14,14 +14,16 @@
 //   real TEXT | int TEXT                                a number text read and written back
 // A calcs row is n1 mean1 sd1 n2 mean2 sd2 level twoSided sdKnown (1 or 0 each).
 // Each row gives one line: the row as read, then what came of it.
-#include "engine/clipboardreport.h"
 #include "engine/errors.h"
-#include "engine/ext.h"
-#include "engine/fieldvalue.h"
-#include "engine/numtext.h"
-#include "engine/prob.h"
-#include "engine/resulttexts.h"
-#include "engine/testprocedure.h"
+#include "engine/ext80/ext.h"
+#include "engine/stats/fparith.h"
+#include "engine/stats/prob.h"
+#include "engine/stats/testprocedure.h"
+#include "engine/texts/clipboardreport.h"
+#include "engine/texts/errortexts.h"
+#include "engine/texts/numtext.h"
+#include "engine/texts/resulttexts.h"
+#include "engine/texts/session.h"
 #include "tests/tools/linetext.h"
 
 #include <bit>
@@ -67,7 +69,8 @@ std::string recordBits(const TestRecord& r) {
     for (const double d : {r.Mean1, r.Mean2, r.Sd1, r.Sd2, r.PooledSd, r.Var1, r.Var2, r.ZValue, r.FValue,
                            r.TValue, r.DegFree, r.ProbT, r.ProbF, r.SigLevelValue, r.FTestLevel})
         out += hexOf(d) + ' ';
-    for (const std::int32_t i : {r.Count1, r.Count2, r.FDegFree1, r.FDegFree2, r.TestMode})
+    for (const std::int32_t i :
+         {r.Count1, r.Count2, r.FDegFree1, r.FDegFree2, static_cast<std::int32_t>(r.TestMode)})
         out += std::to_string(i) + ' ';
     out += r.EqualVariance ? "equal " : "unequal ";
     out += r.VarianceVerdict + ' ' + r.NullVerdict;
@@ -92,22 +95,26 @@ void calcRow(std::string& out, const std::vector<std::string>& f) {
     TestRecord r;
     std::string outcome = "completed";
     // A refused entry shows its message and gets the field's value back in its normal form.
-    const auto check = [&outcome](std::string& text, const FieldCheck& result) {
+    const auto check = [&](std::string& text, InputField field) {
+        const FieldCheck result = CheckField(r, field, text);
         if (!result.accepted) {
             outcome = outcome == "completed" ? "refused:" : outcome;
             outcome += ' ' + result.message;
             text = result.restored;
         }
     };
-    check(w.NSamples1, CheckSizeField(w.NSamples1, r.Count1));
-    check(w.Mean1, CheckRealField(w.Mean1, r.Mean1));
-    check(w.Sd1, CheckRealField(w.Sd1, r.Sd1));
-    check(w.NSamples2, CheckSizeField(w.NSamples2, r.Count2));
-    check(w.Mean2, CheckRealField(w.Mean2, r.Mean2));
-    check(w.Sd2, CheckRealField(w.Sd2, r.Sd2));
+    check(w.NSamples1, InputField::NSamples1);
+    check(w.Mean1, InputField::Mean1Edit);
+    check(w.Sd1, InputField::Sd1Edit);
+    check(w.NSamples2, InputField::NSamples2);
+    check(w.Mean2, InputField::Mean2Edit);
+    check(w.Sd2, InputField::Sd2Edit);
     if (outcome == "completed") {
+        // The run itself, not the session's report of it, so that an error reads without the
+        // general error display's period, as the rows always have.
         try {
-            if (RunTest(r, {w.SigLevel, f[8] != "1", f[9] == "1"}) == RunOutcome::GuardRefused) {
+            const TestChoices choices{fp::toDouble(StrToFloat(w.SigLevel, ".")), f[8] != "1", f[9] == "1"};
+            if (RunTest(r, choices) == RunOutcome::GuardRefused) {
                 outcome = std::string("guard: ") + GuardMessage;
             } else {
                 const ResultTexts t = MakeResultTexts(r);
@@ -119,7 +126,7 @@ void calcRow(std::string& out, const std::vector<std::string>& f) {
                 w.Conclusion = t.ConclusionText;
             }
         } catch (const Exception& e) {
-            outcome = std::string("error: ") + e.what();
+            outcome = std::string("error: ") + ErrorText(e);
         }
     }
     out += '\t' + outcome;
@@ -139,7 +146,7 @@ template <typename Call> void valueRow(std::string& out, Call call) {
         const fp::Ext value = call();
         out += '\t' + FloatToStr(value) + '\t' + hexOf(value);
     } catch (const Exception& e) {
-        out += std::string("\terror: ") + e.what();
+        out += std::string("\terror: ") + ErrorText(e);
     }
 }
 

@@ -2,12 +2,12 @@
 // record (exact, as hexadecimal floating point), the texts the window would show, or the error
 // that stopped the run. The calculations are random but fixed by the seed, so two builds of the
 // engine can be compared line by line (tests/tools/compare-calculations.sh). Uses only the
-// engine's public interface, so it builds against older trees as well. Run:
+// session, the engine's public interface, so it builds against every tree that has one. Run:
 //   calcsnapshot SEED COUNT > lines.tsv
 //   calcsnapshot --rows FILE > lines.tsv   (inputs from a file, as in test-table-rows.tsv)
-#include "engine/resulttexts.h"
-#include "engine/testprocedure.h"
-#include "engine/testrecord.h"
+#include "engine/stats/testrecord.h"
+#include "engine/texts/resulttexts.h"
+#include "engine/texts/session.h"
 
 #include <cmath>
 #include <cstdio>
@@ -37,22 +37,20 @@ std::string oneLine(std::string s) {
 
 void print(double v) { std::printf("\t%a", v); }
 
-void calculate(long i, TestRecord r, const TestChoices& choices) {
+void calculate(long i, TestRecord r, const WindowChoices& choices) {
     std::printf("%ld\t%d\t%d\t%a\t%a\t%a\t%a\t%s\t%d\t%d", i, r.Count1, r.Count2, r.Mean1, r.Mean2, r.Sd1,
                 r.Sd2, choices.levelText.c_str(), choices.twoSided, choices.sdKnown);
-    std::string outcome;
-    try {
-        outcome = RunTest(r, choices) == RunOutcome::Completed ? "completed" : "guard";
-    } catch (const std::exception& e) {
-        outcome = std::string("error: ") + e.what();
-    }
+    const RunReport report = RunAndReport(r, choices);
+    const std::string outcome = report.end == RunReport::End::Done      ? "completed"
+                                : report.end == RunReport::End::Refused ? "guard"
+                                                                        : "error: " + report.message;
     std::printf("\t%s", outcome.c_str());
     for (double v : {r.PooledSd, r.Var1, r.Var2, r.ZValue, r.FValue, r.TValue, r.DegFree, r.ProbT, r.ProbF,
                      r.SigLevelValue, r.FTestLevel})
         print(v);
-    std::printf("\t%d\t%d\t%d\t%d", r.EqualVariance, r.FDegFree1, r.FDegFree2, r.TestMode);
-    if (outcome == "completed") {
-        const ResultTexts t = MakeResultTexts(r);
+    std::printf("\t%d\t%d\t%d\t%d", r.EqualVariance, r.FDegFree1, r.FDegFree2, static_cast<int>(r.TestMode));
+    if (report.end == RunReport::End::Done) {
+        const ResultTexts& t = report.results;
         std::printf("\t%s\t%s\t%s\t%s\t%s\t%s", t.FValueText.value_or("-").c_str(),
                     t.ProbFText.value_or("-").c_str(), t.TValueText.c_str(),
                     t.DegFreeText.value_or("-").c_str(), t.ProbTText.c_str(),
@@ -74,7 +72,7 @@ int fromFile(const char* path) {
             continue;
         std::istringstream fields(line);
         TestRecord r;
-        TestChoices choices;
+        WindowChoices choices;
         int twoSided = 1, sdKnown = 0;
         fields >> r.Count1 >> r.Mean1 >> r.Sd1 >> r.Count2 >> r.Mean2 >> r.Sd2 >> choices.levelText >>
             twoSided >> sdKnown;
@@ -112,7 +110,7 @@ int main(int argc, char** argv) {
         const double se = std::sqrt(r.Sd1 * r.Sd1 / r.Count1 + r.Sd2 * r.Sd2 / r.Count2);
         r.Mean1 = typed(scale * 10 * normal(random), 6);
         r.Mean2 = typed(r.Mean1 + se * 6 * (2 * unit(random) - 1), 6);
-        TestChoices choices;
+        WindowChoices choices;
         choices.levelText = random() % 2 ? "0.05" : "0.01";
         choices.twoSided = random() % 2 != 0;
         choices.sdKnown = random() % 4 == 0;

@@ -4,7 +4,8 @@
 # --rows the inputs of the test tables (tests/tools/test-table-rows.tsv).
 #   tests/tools/compare-calculations.sh [COMMIT] [COUNT] [SEED]
 #   tests/tools/compare-calculations.sh --rows [COMMIT]
-# The other engine is taken with git archive into a temporary folder and built there alone.
+# The other engine is taken with git archive into a temporary folder and built there alone; it must
+# have the session that calcsnapshot calls (engine/texts/session.h).
 set -eu
 here=$(cd "$(dirname "$0")/../.." && pwd)
 if [ "${1:-}" = --rows ]; then
@@ -20,7 +21,7 @@ trap 'rm -rf "$work"' EXIT
 build_snapshot() { # source-tree output
     src=$1
     mkdir -p "$2"
-    for f in "$src"/engine/*.cpp "$here/tests/tools/calcsnapshot.cpp"; do
+    for f in $(find "$src/engine" -name '*.cpp') "$here/tests/tools/calcsnapshot.cpp"; do
         g++ -std=c++20 -O2 -ffp-contract=off -I"$src" -c "$f" -o "$2/$(basename "$f" .cpp).o"
     done
     g++ "$2"/*.o -o "$2/calcsnapshot"

@@ -1,6 +1,6 @@
 // Searches for the arguments of exp, ln and atan whose exact results lie closest to a rounding
 // boundary of the extended format (a midpoint between two neighbours), and prints the worst as
-// rows for the hard-case table of tests/engine/crmath_test.cpp. Exact results come from MPFR at
+// rows for the hard-case table of engine/ext80/crmath/crmathcases.h. Exact results come from MPFR at
 // 320 bits. Run (a few minutes for a million samples):
 //   build/tests/crmath-hardcases [SAMPLES] [SEED] > cases.txt
 //
@@ -13,7 +13,7 @@
 //    a few refinements settle it. These cases come far closer than any random sample.
 //  - Every x within 2^16 ulps of 1 for ln.
 // The distance printed is -log2 of the distance to the nearest midpoint, in ulps of the result.
-#include "engine/crmathcore.h"
+#include "engine/ext80/crmath/crmathcore.h"
 #include "tests/tools/mpfrext.h"
 
 #include <algorithm>

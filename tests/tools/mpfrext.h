@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ext.h"
+#include "engine/ext80/ext.h"
 
 #include <mpfr.h>
 

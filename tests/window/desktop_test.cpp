@@ -1,5 +1,5 @@
-#include "engine/numtext.h"
-#include "engine/testprocedure.h"
+#include "engine/stats/testprocedure.h"
+#include "engine/texts/numtext.h"
 #include "formtest.h"
 #include "testmain.h"
 #include "window/aboutbox.h"
@@ -80,7 +80,7 @@ private slots:
         QFETCH(double, probT);
         QFETCH(double, level);
         meandiff::TestRecord& r = form->Record;
-        r.TestMode = mode;
+        r.TestMode = static_cast<meandiff::TestKind>(mode);
         r.FValue = 1.23456789012345, r.ProbF = 0.123456789012345, r.TValue = r.ZValue = 123.456789012345;
         r.DegFree = degFree, r.ProbT = probT, r.SigLevelValue = level;
         // The longer verdicts, both not rejected.

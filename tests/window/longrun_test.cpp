@@ -121,7 +121,7 @@ private slots:
         click(form->CalcBtn);
         QCOMPARE(boxes(), QStringList{"平均値の差の検定|浮動小数点数のオーバーフロー."});
         QCOMPARE(results(), before);
-        QCOMPARE(form->Record.TestMode, 0);
+        QCOMPARE(form->Record.TestMode, meandiff::TestKind::Z);
         QCOMPARE(form->Record.ZValue, 1000 / std::sqrt(0.08));
         QCOMPARE(form->Record.ProbT, pooled.ProbT);
         QCOMPARE(form->Record.FValue, pooled.FValue);

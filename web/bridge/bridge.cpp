@@ -1,21 +1,18 @@
 #include "web/bridge/bridge.h"
 
-#include "engine/clipboardreport.h"
-#include "engine/errors.h"
-#include "engine/fieldvalue.h"
-#include "engine/fullwidth.h"
-#include "engine/numtext.h"
-#include "engine/resulttexts.h"
-#include "engine/runcontrol.h"
-#include "engine/testprocedure.h"
-#include "engine/testrecord.h"
+#include "engine/stats/runcontrol.h"
+#include "engine/stats/testrecord.h"
+#include "engine/texts/clipboardreport.h"
+#include "engine/texts/fullwidth.h"
+#include "engine/texts/numtext.h"
+#include "engine/texts/resulttexts.h"
+#include "engine/texts/session.h"
 
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -108,6 +105,7 @@ void put(std::string& out, double v) {
 }
 void put(std::string& out, std::int32_t v) { putBits(out, static_cast<std::uint32_t>(v), 8); }
 void put(std::string& out, bool v) { putBits(out, v ? 1 : 0, 1); }
+void put(std::string& out, TestKind v) { put(out, static_cast<std::int32_t>(v)); }
 void put(std::string& out, const std::string& v) {
     for (const char c : v) {
         out += Hex[static_cast<unsigned char>(c) >> 4];
@@ -135,6 +133,7 @@ public:
     }
     void operator()(std::int32_t& v) { v = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits(8))); }
     void operator()(bool& v) { v = bits(1) != 0; }
+    void operator()(TestKind& v) { v = static_cast<TestKind>(static_cast<std::int32_t>(bits(8))); }
     void operator()(std::string& v) {
         const std::string_view digits = next();
         v.clear();
@@ -189,23 +188,10 @@ const char* md_entered(const char* text, std::size_t size) {
 }
 
 const char* md_check_field(const char* field, std::size_t fieldSize, const char* text, std::size_t size) {
-    const std::string_view name = view(field, fieldSize);
-    const std::string_view entry = view(text, size);
-    FieldCheck check;
-    if (name == "NSamples1")
-        check = CheckSizeField(entry, record.Count1);
-    else if (name == "NSamples2")
-        check = CheckSizeField(entry, record.Count2);
-    else if (name == "Mean1Edit")
-        check = CheckRealField(entry, record.Mean1);
-    else if (name == "Mean2Edit")
-        check = CheckRealField(entry, record.Mean2);
-    else if (name == "Sd1Edit")
-        check = CheckRealField(entry, record.Sd1);
-    else if (name == "Sd2Edit")
-        check = CheckRealField(entry, record.Sd2);
-    else
+    const std::optional<InputField> named = FieldNamed(view(field, fieldSize));
+    if (!named)
         return give("{\"accepted\":false,\"message\":\"unknown field\",\"restored\":\"\"}");
+    const FieldCheck check = CheckField(record, *named, view(text, size));
     JsonObject out;
     out.flag("accepted", check.accepted);
     if (!check.accepted)
@@ -232,26 +218,29 @@ int md_load_record(const char* text, std::size_t size) {
 }
 
 const char* md_run(const char* level, std::size_t levelSize, int twoSided, int sdKnown) {
-    const TestChoices choices{std::string(view(level, levelSize)), twoSided != 0, sdKnown != 0};
+    const WindowChoices choices{std::string(view(level, levelSize)), twoSided != 0, sdKnown != 0};
     RunControl control;
 #ifdef __EMSCRIPTEN__
     control.onProgress([&control] {
         md_js_progress(static_cast<double>(control.termsDone()), static_cast<double>(control.termsToDo()));
     });
 #endif
-    // The run works on a copy: a completed or failed run is committed (a failed one with the steps
-    // it completed), as the window commits it.
-    TestRecord run = record;
+    const RunReport report = RunAndReport(record, choices, &control);
     JsonObject out;
-    try {
-        if (RunTest(run, choices, &control) == RunOutcome::GuardRefused)
-            return give(out.text("outcome", "guard").text("message", GuardMessage).done());
+    switch (report.end) {
+    case RunReport::End::Done:
         out.text("outcome", "completed");
-    } catch (const std::exception& e) {
-        // What the general error display shows; the program goes on.
-        out.text("outcome", "failed").text("message", withFinalPeriod(e.what()));
+        break;
+    case RunReport::End::Refused:
+        out.text("outcome", "guard").text("message", report.message);
+        break;
+    case RunReport::End::Failed:
+        out.text("outcome", "failed").text("message", report.message);
+        break;
+    case RunReport::End::Cancelled:
+        out.text("outcome", "cancelled");
+        break;
     }
-    record = run;
     return give(out.done());
 }
 
@@ -267,23 +256,30 @@ const char* md_result_texts() {
                     .done());
 }
 
-const char* md_report(const char* texts, std::size_t size) {
-    std::vector<std::string> items;
-    std::string_view rest = view(texts, size);
-    while (rest.size() >= 4 && items.size() < 15) {
+const char* md_report(const char* items, std::size_t size) {
+    std::string_view rest = view(items, size);
+    // The next text of the buffer, after its length; nothing once the buffer is used up or cut short.
+    const auto next = [&rest]() -> std::optional<std::string_view> {
+        if (rest.size() < 4)
+            return std::nullopt;
         std::uint32_t length = 0;
         for (int i = 3; i >= 0; --i)
             length = length << 8 | static_cast<unsigned char>(rest[static_cast<std::size_t>(i)]);
         rest.remove_prefix(4);
         if (length > rest.size())
-            break;
-        items.emplace_back(rest.substr(0, length));
+            return std::nullopt;
+        const std::string_view text = rest.substr(0, length);
         rest.remove_prefix(length);
+        return text;
+    };
+    ClipboardTexts texts;
+    while (const auto name = next()) {
+        const auto text = next();
+        if (!text)
+            break;
+        SetReportItem(texts, *name, std::string(*text));
     }
-    items.resize(15);
-    const ClipboardTexts t{items[0], items[1], items[2],  items[3],  items[4],  items[5],  items[6], items[7],
-                           items[8], items[9], items[10], items[11], items[12], items[13], items[14]};
-    return give(MakeClipboardReport(t));
+    return give(MakeClipboardReport(texts));
 }
 
 std::size_t md_answer_size() { return answer.size(); }

@@ -30,16 +30,19 @@ int md_load_record(const char* text, std::size_t size);
 // One run of the test on the record with the window's choices, reporting its progress where the
 // page listens. Answers {"outcome":"completed"}, {"outcome":"guard","message":...} (nothing written)
 // or {"outcome":"failed","message":...} (the steps before the failure written), the message as the
-// general error display shows it.
+// general error display shows it. ({"outcome":"cancelled"} cannot come: the page cancels a run by
+// ending the worker that runs it.)
 const char* md_run(const char* level, std::size_t levelSize, int twoSided, int sdKnown);
 
 // The texts of the record's completed test: {"FValue":..., "ProbF":..., "TValue":..., "DegFree":...,
 // "ProbT":..., "Conclusion":...}; null where the test leaves a control as it was.
 const char* md_result_texts();
 
-// The clipboard report of fifteen texts, given as one buffer of fifteen UTF-8 texts, each preceded
-// by its length in four bytes, least significant first, in the order of MakeClipboardReport's items.
-const char* md_report(const char* texts, std::size_t size);
+// The clipboard report of the texts the window shows, given as one buffer of named items: each a
+// name ("NSamples1", "Mean1", ... "Conclusion", as ClipboardTexts names them) followed by its text,
+// both UTF-8 and each preceded by its length in four bytes, least significant first. An item not
+// given is empty; a name that is no item is passed over.
+const char* md_report(const char* items, std::size_t size);
 
 // The length of the last answer, in bytes.
 std::size_t md_answer_size();

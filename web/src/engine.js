@@ -80,9 +80,10 @@ export class Engine {
         return JSON.parse(this.call('md_result_texts'));
     }
 
-    // The clipboard report of the fifteen texts the window shows, in the report's order.
-    report(texts) {
-        const parts = texts.map((t) => encoder.encode(t));
+    // The clipboard report of the texts the window shows, given by the report's item names
+    // ({NSamples1: ..., Mean1: ..., Conclusion: ...}).
+    report(items) {
+        const parts = Object.entries(items).flatMap(([name, text]) => [encoder.encode(name), encoder.encode(text)]);
         const buffer = new Uint8Array(parts.reduce((n, p) => n + 4 + p.length, 0));
         const view = new DataView(buffer.buffer);
         let at = 0;

@@ -416,18 +416,23 @@ export class TForm1 {
     // The report of the texts the window shows now, byte for byte the desktop's. Where the browser
     // refuses the clipboard, the report is shown selected, ready for Ctrl+C.
     async CopyToClip() {
-        const report = this.engine.report([
-            ...FieldNames.map((n) => this[n].value),
-            checked(this.SigLevel).value,
-            checked(this.KindOfTest).value,
-            this.FValueEdit.value,
-            this.ProbFEdit.value,
-            this.Label9.textContent,
-            this.TValueEdit.value,
-            this.ProbTEdit.value,
-            this.DegFreeEdit.value,
-            this.Conclusion,
-        ]);
+        const report = this.engine.report({
+            NSamples1: this.NSamples1.value,
+            Mean1: this.Mean1Edit.value,
+            Sd1: this.Sd1Edit.value,
+            NSamples2: this.NSamples2.value,
+            Mean2: this.Mean2Edit.value,
+            Sd2: this.Sd2Edit.value,
+            SigLevel: checked(this.SigLevel).value,
+            KindOfTest: checked(this.KindOfTest).value,
+            FValue: this.FValueEdit.value,
+            ProbF: this.ProbFEdit.value,
+            TLabel: this.Label9.textContent,
+            TValue: this.TValueEdit.value,
+            ProbT: this.ProbTEdit.value,
+            DegFree: this.DegFreeEdit.value,
+            Conclusion: this.Conclusion,
+        });
         if (!(await writeClipboard(report))) {
             await copyBox(report);
             return;

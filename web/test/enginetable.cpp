@@ -9,9 +9,9 @@
 // "run N1 M1 S1 N2 M2 S2 LEVEL SIDED KNOWN" (SIDED 2 or 1, KNOWN 0 or 1). "\t", "\r", "\n" and "\\"
 // in a field stand for themselves. Lines starting with "#" are comments.
 #include "engine/errors.h"
-#include "engine/ext.h"
-#include "engine/fullwidth.h"
-#include "engine/numtext.h"
+#include "engine/ext80/ext.h"
+#include "engine/texts/fullwidth.h"
+#include "engine/texts/numtext.h"
 #include "tests/tools/linetext.h"
 #include "web/bridge/bridge.h"
 
@@ -127,27 +127,31 @@ void run(const std::vector<std::string>& f) {
         shown.ProbT = *jsonField(texts, "ProbT");
         shown.Conclusion = *jsonField(texts, "Conclusion");
     }
-    const std::string items[] = {f[0],
-                                 f[1],
-                                 f[2],
-                                 f[3],
-                                 f[4],
-                                 f[5],
-                                 level,
-                                 twoSided ? "両側検定" : "片側検定",
-                                 shown.FValue,
-                                 shown.ProbF,
-                                 known ? "ｚ値" : "ｔ値",
-                                 shown.TValue,
-                                 shown.ProbT,
-                                 shown.DegFree,
-                                 shown.Conclusion};
+    const std::pair<const char*, std::string> items[] = {{"NSamples1", f[0]},
+                                                         {"Mean1", f[1]},
+                                                         {"Sd1", f[2]},
+                                                         {"NSamples2", f[3]},
+                                                         {"Mean2", f[4]},
+                                                         {"Sd2", f[5]},
+                                                         {"SigLevel", level},
+                                                         {"KindOfTest", twoSided ? "両側検定" : "片側検定"},
+                                                         {"FValue", shown.FValue},
+                                                         {"ProbF", shown.ProbF},
+                                                         {"TLabel", known ? "ｚ値" : "ｔ値"},
+                                                         {"TValue", shown.TValue},
+                                                         {"ProbT", shown.ProbT},
+                                                         {"DegFree", shown.DegFree},
+                                                         {"Conclusion", shown.Conclusion}};
     std::string buffer;
-    for (const std::string& item : items) {
-        const auto size = static_cast<std::uint32_t>(item.size());
+    const auto put = [&buffer](std::string_view text) {
+        const auto size = static_cast<std::uint32_t>(text.size());
         for (int i = 0; i < 4; ++i)
             buffer += static_cast<char>((size >> (8 * i)) & 0xFF);
-        buffer += item;
+        buffer += text;
+    };
+    for (const auto& [name, text] : items) {
+        put(name);
+        put(text);
     }
     std::cout << "  report " << escapedLine(answer(md_report(buffer.data(), buffer.size()))) << '\n';
     std::cout << "  record " << answer(md_save_record()) << '\n';

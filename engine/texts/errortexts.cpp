@@ -1,0 +1,33 @@
+#include "engine/texts/errortexts.h"
+
+namespace meandiff {
+
+const char* mathErrorText(MathErrorKind kind) noexcept {
+    switch (kind) {
+    case MathErrorKind::ZeroDivide:
+        return "0 による浮動小数点数除算";
+    case MathErrorKind::InvalidOp:
+        return "不正な浮動小数点数演算命令";
+    case MathErrorKind::Overflow:
+        return "浮動小数点数のオーバーフロー";
+    }
+    return "不正な浮動小数点数演算命令";
+}
+
+std::string ErrorText(const std::exception& error) {
+    if (const auto* math = dynamic_cast<const EMathError*>(&error))
+        return mathErrorText(math->kind());
+    if (dynamic_cast<const EIntOverflow*>(&error))
+        return IntOverflowText;
+    return error.what();
+}
+
+std::string withFinalPeriod(std::string message) {
+    // In UTF-8 every byte of a character beyond ASCII is above ".", as is the character itself, so
+    // the last byte decides for the last character.
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        message += '.';
+    return message;
+}
+
+} // namespace meandiff

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/errors.h"
+
+#include <exception>
+#include <string>
+
+// The words a user reads of an error, chosen here for every error of the program.
+namespace meandiff {
+
+// The message of each floating-point condition that ends a run.
+const char* mathErrorText(MathErrorKind kind) noexcept;
+
+// The message of the run's 32-bit integer range.
+inline constexpr const char* IntOverflowText = "自由度が整数の範囲を超えています";
+
+// What the user reads of an error: the message of its kind for the arithmetic's errors, and for
+// any other error (a number text's, the clipboard's) the message it carries.
+std::string ErrorText(const std::exception& error);
+
+// An error's message as the general error display shows it: with "." appended when its last
+// character sorts after ".".
+std::string withFinalPeriod(std::string message);
+
+// ErrorText as the general error display shows it.
+inline std::string GeneralErrorText(const std::exception& error) { return withFinalPeriod(ErrorText(error)); }
+
+} // namespace meandiff

@@ -1,0 +1,39 @@
+#include "engine/texts/resulttexts.h"
+
+#include "engine/texts/numtext.h"
+
+#include <cmath>
+
+namespace meandiff {
+
+namespace {
+constexpr const char* CrLf = "\r\n";
+}
+
+ResultTexts MakeResultTexts(const TestRecord& r) {
+    const bool tTest = r.TestMode != TestKind::Z;
+    ResultTexts texts;
+    if (tTest) {
+        texts.FValueText = FloatToStr(r.FValue);
+        texts.ProbFText = FloatToStr(r.ProbF);
+        texts.TValueText = FloatToStr(r.TValue);
+        texts.DegFreeText = FloatToStr(r.DegFree);
+    } else {
+        texts.TValueText = FloatToStr(r.ZValue);
+    }
+    texts.ProbTText = FloatToStr(r.ProbT);
+
+    std::string& c = texts.ConclusionText;
+    if (tTest)
+        c += r.VarianceVerdict + CrLf;
+    c += "帰無仮説は有意水準 " + FloatToStr(r.SigLevelValue) + " で" + r.NullVerdict + CrLf;
+    if (tTest) {
+        // The same rounding that gave TProb its degrees of freedom: halves to the even neighbour.
+        const auto whole = static_cast<double>(std::llrint(r.DegFree));
+        c += "自由度 " + FloatToStr(whole) + " における";
+    }
+    c += std::string("Ｐの値は") + CrLf + texts.ProbTText + CrLf + "です。";
+    return texts;
+}
+
+} // namespace meandiff

@@ -1,0 +1,93 @@
+#include "engine/texts/session.h"
+
+#include "engine/stats/fparith.h"
+#include "engine/stats/testprocedure.h"
+#include "engine/texts/errortexts.h"
+#include "engine/texts/numtext.h"
+
+#include <exception>
+#include <utility>
+
+namespace meandiff {
+namespace {
+
+constexpr std::array<std::string_view, 6> FieldNames{"NSamples1", "Mean1Edit", "Sd1Edit",
+                                                     "NSamples2", "Mean2Edit", "Sd2Edit"};
+
+} // namespace
+
+std::string_view FieldName(InputField field) { return FieldNames[static_cast<std::size_t>(field)]; }
+
+std::optional<InputField> FieldNamed(std::string_view name) {
+    for (const InputField field : InputFields)
+        if (FieldName(field) == name)
+            return field;
+    return std::nullopt;
+}
+
+FieldCheck CheckField(TestRecord& record, InputField field, std::string_view text) {
+    switch (field) {
+    case InputField::NSamples1:
+        return CheckSizeField(text, record.Count1);
+    case InputField::NSamples2:
+        return CheckSizeField(text, record.Count2);
+    case InputField::Mean1Edit:
+        return CheckRealField(text, record.Mean1);
+    case InputField::Mean2Edit:
+        return CheckRealField(text, record.Mean2);
+    case InputField::Sd1Edit:
+        return CheckRealField(text, record.Sd1);
+    case InputField::Sd2Edit:
+        return CheckRealField(text, record.Sd2);
+    }
+    return {};
+}
+
+RunReport RunAndReport(TestRecord& record, const WindowChoices& choices, RunControl* control) {
+    using End = RunReport::End;
+    TestRecord run = record;
+    try {
+        // The level items are the program's own texts, written with "." whatever the user's
+        // separator, so reading one never fails; it is read as the window reads any number.
+        const TestChoices test{fp::toDouble(StrToFloat(choices.levelText, ".")), choices.twoSided,
+                               choices.sdKnown};
+        if (RunTest(run, test, control) == RunOutcome::GuardRefused)
+            return {End::Refused, GuardMessage, {}};
+    } catch (const RunCancelled&) {
+        return {End::Cancelled, {}, {}};
+    } catch (const std::exception& e) {
+        // What the general error display shows; the steps the run completed stay.
+        record = std::move(run);
+        return {End::Failed, GeneralErrorText(e), {}};
+    }
+    record = std::move(run);
+    return {End::Done, {}, MakeResultTexts(record)};
+}
+
+bool SetReportItem(ClipboardTexts& texts, std::string_view name, std::string value) {
+    const std::pair<std::string_view, std::string ClipboardTexts::*> items[] = {
+        {"NSamples1", &ClipboardTexts::NSamples1},
+        {"Mean1", &ClipboardTexts::Mean1},
+        {"Sd1", &ClipboardTexts::Sd1},
+        {"NSamples2", &ClipboardTexts::NSamples2},
+        {"Mean2", &ClipboardTexts::Mean2},
+        {"Sd2", &ClipboardTexts::Sd2},
+        {"SigLevel", &ClipboardTexts::SigLevel},
+        {"KindOfTest", &ClipboardTexts::KindOfTest},
+        {"FValue", &ClipboardTexts::FValue},
+        {"ProbF", &ClipboardTexts::ProbF},
+        {"TLabel", &ClipboardTexts::TLabel},
+        {"TValue", &ClipboardTexts::TValue},
+        {"ProbT", &ClipboardTexts::ProbT},
+        {"DegFree", &ClipboardTexts::DegFree},
+        {"Conclusion", &ClipboardTexts::Conclusion},
+    };
+    for (const auto& [itemName, member] : items)
+        if (itemName == name) {
+            texts.*member = std::move(value);
+            return true;
+        }
+    return false;
+}
+
+} // namespace meandiff

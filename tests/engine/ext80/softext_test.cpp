@@ -1,0 +1,183 @@
+// The software extended type on cases whose results are known bit for bit (each one the x87's own
+// result): what the differential test checks by the hundred million where there is an x87, pinned
+// here for every machine.
+#include "engine/ext80/decimal.h"
+#include "engine/ext80/softext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <ostream>
+#include <string>
+
+namespace meandiff::fp {
+
+// Failures show the encoding.
+void PrintTo(ExtBits b, std::ostream* out) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04X:%016llX", b.signExponent,
+                  static_cast<unsigned long long>(b.significand));
+    *out << buf;
+}
+
+namespace {
+
+struct Operation {
+    const char* name;
+    char op;
+    ExtBits a;
+    ExtBits b;
+    ExtBits result;
+};
+
+SoftExt apply(char op, SoftExt a, SoftExt b) {
+    switch (op) {
+    case '+':
+        return a + b;
+    case '-':
+        return a - b;
+    case '*':
+        return a * b;
+    default:
+        return a / b;
+    }
+}
+
+TEST(SoftExt, RoundsUnderflowsAndOverflowsAsTheX87) {
+    const Operation rows[] = {
+        {"1 / 3 rounds down",
+         '/',
+         {0x8000000000000000u, 0x3FFF},
+         {0xC000000000000000u, 0x4000},
+         {0xAAAAAAAAAAAAAAABu, 0x3FFD}},
+        {"1 + (1 - 2^-64) ties to even",
+         '+',
+         {0x8000000000000000u, 0x3FFF},
+         {0xFFFFFFFFFFFFFFFFu, 0x3FFE},
+         {0x8000000000000000u, 0x4000}},
+        {"(2 - 2^-63) squared",
+         '*',
+         {0xFFFFFFFFFFFFFFFFu, 0x3FFF},
+         {0xFFFFFFFFFFFFFFFFu, 0x3FFF},
+         {0xFFFFFFFFFFFFFFFEu, 0x4000}},
+        {"smallest subnormal / 2 ties to 0", '/', {1, 0}, {0x8000000000000000u, 0x4000}, {0, 0}},
+        {"3 subnormal units / 2 ties to even", '/', {3, 0}, {0x8000000000000000u, 0x4000}, {2, 0}},
+        {"smallest normal * 0.75 rounds into the subnormals",
+         '*',
+         {0x8000000000000000u, 0x0001},
+         {0xC000000000000000u, 0x3FFE},
+         {0x6000000000000000u, 0}},
+        {"smallest normal - smallest subnormal",
+         '-',
+         {0x8000000000000000u, 0x0001},
+         {1, 0},
+         {0x7FFFFFFFFFFFFFFFu, 0}},
+        {"subnormal * subnormal underflows to 0", '*', {1, 0}, {1, 0}, {0, 0}},
+        {"largest * 2 overflows",
+         '*',
+         {0xFFFFFFFFFFFFFFFFu, 0x7FFE},
+         {0x8000000000000000u, 0x4000},
+         {0x8000000000000000u, 0x7FFF}},
+        {"largest + half a unit ties up to infinity",
+         '+',
+         {0xFFFFFFFFFFFFFFFFu, 0x7FFE},
+         {0x8000000000000000u, 0x7FBE},
+         {0x8000000000000000u, 0x7FFF}},
+        {"largest + a quarter unit stays",
+         '+',
+         {0xFFFFFFFFFFFFFFFFu, 0x7FFE},
+         {0x8000000000000000u, 0x7FBD},
+         {0xFFFFFFFFFFFFFFFFu, 0x7FFE}},
+        {"x - x is +0", '-', {0xC90FDAA22168C235u, 0x4000}, {0xC90FDAA22168C235u, 0x4000}, {0, 0}},
+        {"-0 + -0 is -0", '+', {0, 0x8000}, {0, 0x8000}, {0, 0x8000}},
+        {"1 / -0 is -inf", '/', {0x8000000000000000u, 0x3FFF}, {0, 0x8000}, {0x8000000000000000u, 0xFFFF}},
+        {"inf - inf is the default NaN",
+         '-',
+         {0x8000000000000000u, 0x7FFF},
+         {0x8000000000000000u, 0x7FFF},
+         {0xC000000000000000u, 0xFFFF}},
+        {"0 / 0 is the default NaN", '/', {0, 0}, {0, 0}, {0xC000000000000000u, 0xFFFF}},
+        {"a signalling NaN comes out quiet",
+         '*',
+         {0xA000000000000000u, 0x7FFF},
+         {0x8000000000000000u, 0x3FFF},
+         {0xE000000000000000u, 0x7FFF}},
+        {"an unnormal is an invalid operand",
+         '+',
+         {0x4000000000000000u, 0x3FFF},
+         {0x8000000000000000u, 0x3FFF},
+         {0xC000000000000000u, 0xFFFF}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(apply(row.op, SoftExt::fromBits(row.a), SoftExt::fromBits(row.b)).bits(), row.result)
+            << row.name;
+}
+
+TEST(SoftExt, ConvertsAndComparesAsTheX87) {
+    EXPECT_EQ(SoftExt::sqrt(SoftExt(2)).bits(), (ExtBits{0xB504F333F9DE6484u, 0x3FFF}));
+    EXPECT_EQ(SoftExt::sqrt(SoftExt(-0.0)).bits(), (ExtBits{0, 0x8000}));
+    EXPECT_TRUE(SoftExt::sqrt(SoftExt(-1)).isNaN());
+
+    // To double: ties go to the even neighbour; past the double range is infinity.
+    EXPECT_EQ(static_cast<double>(SoftExt::fromBits({0x8000000000000400u, 0x3FFF})), 1.0);
+    EXPECT_EQ(static_cast<double>(SoftExt::fromBits({0x8000000000000C00u, 0x3FFF})), 1.0 + 0x1p-51);
+    EXPECT_EQ(static_cast<double>(SoftExt::fromBits({0xFFFFFFFFFFFFFFFFu, 0x43FE})),
+              std::numeric_limits<double>::infinity());
+    EXPECT_EQ(static_cast<double>(SoftExt::fromBits({0x8000000000000000u, 0x3FFF - 1074})), 0x1p-1074);
+    EXPECT_EQ(SoftExt(0.1).bits(), (ExtBits{0xCCCCCCCCCCCCD000u, 0x3FFB}));
+
+    // Whole numbers: exact in, truncated or rounded out, the integer indefinite when out of range.
+    EXPECT_EQ(static_cast<std::int64_t>(SoftExt(std::numeric_limits<std::int64_t>::min())),
+              std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(static_cast<std::int64_t>(SoftExt(-2.5)), -2);
+    EXPECT_EQ(SoftExt::toInt64(SoftExt(-2.5), true), -2);
+    EXPECT_EQ(SoftExt::toInt64(SoftExt(3.5), true), 4);
+    EXPECT_EQ(SoftExt::toInt32(SoftExt(2147483648.0), false), std::numeric_limits<std::int32_t>::min());
+
+    const SoftExt nan = SoftExt(0) / SoftExt(0);
+    EXPECT_FALSE(nan == nan);
+    EXPECT_TRUE(nan != nan);
+    EXPECT_FALSE(nan < SoftExt(1) || nan >= SoftExt(1));
+    EXPECT_TRUE(SoftExt(-0.0) == SoftExt(0));
+    EXPECT_TRUE(SoftExt(-1) < SoftExt(-0.5) && SoftExt(1e-300) > SoftExt(0));
+}
+
+TEST(SoftExt, ScalesByPowersOfTwo) {
+    EXPECT_EQ(SoftExt::scaleBy(SoftExt(3), -2).bits(), SoftExt(0.75).bits());
+    EXPECT_EQ(SoftExt::scaleBy(SoftExt(1), -16445).bits(), (ExtBits{1, 0}));
+    EXPECT_EQ(SoftExt::scaleBy(SoftExt(1), -16446).bits(), (ExtBits{0, 0})); // half the least: ties to 0
+    EXPECT_EQ(SoftExt::scaleBy(SoftExt(1.5), -16446).bits(), (ExtBits{1, 0}));
+    EXPECT_TRUE(SoftExt::scaleBy(SoftExt(1), 16384).isInf());
+    EXPECT_EQ(SoftExt::exponentOf(SoftExt::fromBits({1, 0})), -16445);
+    EXPECT_EQ(SoftExt::exponentOf(SoftExt(0.75)), -1);
+    EXPECT_EQ(SoftExt::exponentOf(SoftExt(0)), std::numeric_limits<int>::min());
+}
+
+// Decimal texts both ways, on values whose digits are known: a tie that only the whole expansion
+// decides, the ends of the range, and 1/3.
+TEST(SoftExt, ConvertsDecimalsExactly) {
+    EXPECT_EQ(decimalToExt(false, "1", -1).bits(), (ExtBits{0xCCCCCCCCCCCCCCCDu, 0x3FFB}));
+    // 2^64 + 1 lies halfway between 2^64 and 2^64 + 2: ties to even, down; one more digit far below
+    // lifts it.
+    EXPECT_EQ(decimalToExt(false, "18446744073709551617", 0).bits(), (ExtBits{0x8000000000000000u, 0x403F}));
+    EXPECT_EQ(decimalToExt(false, "18446744073709551617" + std::string(3000, '0') + "1", -3001).bits(),
+              (ExtBits{0x8000000000000001u, 0x403F}));
+    EXPECT_TRUE(decimalToExt(false, "119", 4930).isInf());
+    EXPECT_EQ(decimalToExt(false, "118973149535723176502", 4912).bits(),
+              (ExtBits{0xFFFFFFFFFFFFFFFFu, 0x7FFE}));
+    EXPECT_EQ(decimalToExt(true, "365", -4953).bits(), (ExtBits{1, 0x8000})); // the least subnormal
+    EXPECT_EQ(decimalToExt(false, "18", -4952).bits(), (ExtBits{0, 0}));      // below half of it
+
+    const Digits18 third = exactDigits18(SoftExt::fromBits({0xAAAAAAAAAAAAAAABu, 0x3FFD}).bits());
+    EXPECT_EQ(std::string(third.digits.data(), 18), "333333333333333333");
+    EXPECT_EQ(third.exponent, -1);
+    const Digits18 least = exactDigits18({1, 0}); // 3.64519953188247460252...e-4951
+    EXPECT_EQ(std::string(least.digits.data(), 18), "364519953188247460");
+    EXPECT_EQ(least.exponent, -4951);
+}
+
+} // namespace
+} // namespace meandiff::fp

@@ -1,0 +1,66 @@
+#include "engine/texts/fullwidth.h"
+
+#include <gtest/gtest.h>
+
+namespace meandiff {
+namespace {
+
+TEST(NarrowNumberText, TurnsFullWidthNumberFormsIntoAscii) {
+    const struct {
+        const char* name;
+        const char* text;
+        const char* narrowed;
+    } rows[] = {
+        {"digits", "１２", "12"},
+        {"all ten digits", "０１２３４５６７８９", "0123456789"},
+        {"point", "４８．５", "48.5"},
+        {"signs", "＋１－２", "+1-2"},
+        {"minus sign", "−３", "-3"},
+        {"exponent letters", "１ｅ５１Ｅ－５", "1e51E-5"},
+        {"mixed with ASCII and spaces", " 1２.５ ", " 12.5 "},
+        {"ASCII unchanged", "-2.5E-3", "-2.5E-3"},
+        {"empty", "", ""},
+        // Letters, the comma, the full-width space and other Japanese text keep their form, so the
+        // number texts refuse them with what the user typed.
+        {"other full-width letters kept", "１ｘ", "1ｘ"},
+        {"full-width comma kept", "１，５", "1，5"},
+        {"full-width space kept", "１\u3000", "1\u3000"},
+        {"hex letters kept", "＄ＦＦ", "＄ＦＦ"},
+        {"kana kept", "ー１", "ー1"},
+        {"neighbours of the block kept", "\uFF00\uFF5F", "\uFF00\uFF5F"},
+        {"truncated sequence kept", "1\xEF\xBC", "1\xEF\xBC"},
+        {"invalid bytes kept",
+         "\xEF\xBC\x10"
+         "1",
+         "\xEF\xBC\x10"
+         "1"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(NarrowNumberText(row.text), row.narrowed) << row.name;
+}
+
+// What a spreadsheet puts on the clipboard, pasted: the field shows on one line all it holds.
+TEST(EnteredNumberText, DropsTheEndingLineBreaksAndSpacesTheOthers) {
+    const struct {
+        const char* name;
+        const char* text;
+        const char* entered;
+    } rows[] = {
+        {"a cell from Excel or LibreOffice", "9\r\n", "9"},
+        {"a cell ending in LF", "48.5\n", "48.5"},
+        {"several breaks at the end", "6\r\n\r\n\n", "6"},
+        {"a full-width cell", "４８．５\r\n", "48.5"},
+        {"a column of two cells", "48.5\r\n41\r\n", "48.5 41"},
+        {"lone CR and LF inside", "1\r2\n3", "1 2 3"},
+        {"Unicode line and paragraph separators", "1\u20282\u2029", "1 2"},
+        {"a break first", "\n9", " 9"},
+        {"only breaks", "\r\n", ""},
+        {"a row of cells keeps its tab", "9\t48\r\n", "9\t48"},
+        {"no break", "１２", "12"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(EnteredNumberText(row.text), row.entered) << row.name;
+}
+
+} // namespace
+} // namespace meandiff
