@@ -4,6 +4,9 @@
 
 const $ = (id) => document.getElementById(id);
 
+// Whether a box is open: while one is, the window behind it takes no keys or presses.
+export const boxOpen = () => document.querySelector('dialog[open]') !== null;
+
 // CR LF breaks the lines of the program's texts; on screen a line feed does.
 export const screenText = (text) => text.replace(/\r\n?/g, '\n');
 
