@@ -45,7 +45,11 @@ export class KeyRouter {
         if (this.dropWhileRunning(event)) return;
         if (event.key !== 'Alt') this.altAlone = false;
         const menu = this.form.menu;
-        if (boxOpen() || !this.inWindow(event.target) || menu.active) return;
+        if (boxOpen() || !this.inWindow(event.target)) return;
+        if (menu.active) {
+            if (menu.keepsKey(event)) return;
+            menu.leave();
+        }
         const handled = () => {
             event.preventDefault();
             event.stopPropagation();

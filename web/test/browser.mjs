@@ -1,8 +1,12 @@
-// What the page tests share: a headless Chromium of Debian's with a fresh profile, the built page,
-// and the ways a person drives it: typing, Tab, clicks, and answering the boxes that appear.
-import { mkdtempSync, rmSync } from 'node:fs';
+// What the page tests share: Debian's Chromium and Firefox ESR, headless, each with a fresh profile,
+// the built page, and the ways a person drives it: typing, Tab, clicks, and answering the boxes
+// that appear.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
+import { after, before, describe } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
@@ -14,7 +18,10 @@ export const nativeTable = resolve(process.env.MEANDIFF_NATIVE_TABLE || join(roo
 export const wasmTable = resolve(process.env.MEANDIFF_WASM_TABLE || join(root, 'build-web/wasm/web/enginetable.js'));
 export const pageUrl = pathToFileURL(join(site, 'index.html')).href;
 
-export async function launch() {
+// The browsers every page test runs in; MEANDIFF_BROWSERS=chromium (say) runs it in one.
+export const browsers = (process.env.MEANDIFF_BROWSERS || 'chromium,firefox').split(',');
+
+async function launchChromium() {
     const profile = mkdtempSync(join(tmpdir(), 'meandiff-chromium-'));
     const browser = await puppeteer.launch({
         executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
@@ -39,11 +46,75 @@ export async function launch() {
     return browser;
 }
 
+// Firefox through WebDriver BiDi, in a profile of puppeteer's own that it removes again.
+function launchFirefox() {
+    return puppeteer.launch({
+        browser: 'firefox',
+        executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
+        headless: true,
+        extraPrefsFirefox: {
+            // The Clipboard API without the paste prompt that a person would answer.
+            'dom.events.testing.asyncClipboard': true,
+            // A window the page opens opens as a window, as Chromium's does, not as a tab.
+            'browser.link.open_newwindow': 2,
+        },
+    });
+}
+
+// kind: 'chromium' or 'firefox'; the browser tells which it is by browser.kind.
+export async function launch(kind = 'chromium') {
+    const browser = kind === 'firefox' ? await launchFirefox() : await launchChromium();
+    browser.kind = kind;
+    return browser;
+}
+
+// Declares the tests that body declares once for each browser, in a suite named after it; body gets
+// an object whose .browser is that browser while its tests run, and whose .kind names it.
+export function inEachBrowser(body) {
+    for (const kind of browsers) {
+        describe(kind, () => {
+            const b = { kind, browser: null };
+            before(async () => {
+                b.browser = await launch(kind);
+            });
+            after(async () => {
+                await b.browser?.close();
+            });
+            body(b);
+        });
+    }
+}
+
+// The native engine's output lines for table rows (arrays of cells), from the text table program.
+export function nativeLines(rows) {
+    const dir = mkdtempSync(join(tmpdir(), 'meandiff-table-'));
+    try {
+        const table = join(dir, 'rows.tsv');
+        writeFileSync(table, rows.map((cells) => cells.map(escaped).join('\t') + '\n').join(''));
+        const out = spawnSync(nativeTable, [table], { encoding: 'utf8' });
+        assert.equal(out.status, 0, out.stderr);
+        return out.stdout.split('\n');
+    } finally {
+        rmSync(dir, { recursive: true, force: true });
+    }
+}
+
+const escaped = (text) => text.replace(/[\\\t\r\n]/g, (c) => ({ '\\': '\\\\', '\t': '\\t', '\r': '\\r', '\n': '\\n' })[c]);
+export const unescaped = (text) => text.replace(/\\(.)/g, (_, c) => ({ r: '\r', n: '\n', t: '\t' })[c] ?? c);
+
+// What the native engine makes of one text: kind 'entered' (a paste) or 'narrow' (typing).
+export function engineText(kind, text) {
+    const line = nativeLines([[kind, text]]).find((l) => l.startsWith(kind + ' '));
+    return unescaped(line.slice(line.indexOf(' -> ') + 4));
+}
+
 // A fresh page at the calculator, ready to take input. Every request it makes is noted.
-export async function openCalculator(browser, { url = pageUrl, scale = 1, width = 520, height = 560, beforeLoad } = {}) {
-    const context = browser.defaultBrowserContext();
-    const origin = new URL(url).protocol === 'file:' ? 'file://' : new URL(url).origin;
-    await context.overridePermissions(origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+export async function openCalculator(browser, { url = pageUrl, scale = 1, width = 800, height = 600, beforeLoad } = {}) {
+    if (browser.kind === 'chromium') {
+        const context = browser.defaultBrowserContext();
+        const origin = new URL(url).protocol === 'file:' ? 'file://' : new URL(url).origin;
+        await context.overridePermissions(origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    }
     const page = await browser.newPage();
     page.requests = [];
     page.errors = [];
@@ -51,6 +122,8 @@ export async function openCalculator(browser, { url = pageUrl, scale = 1, width 
     page.on('pageerror', (error) => page.errors.push(error.message));
     await page.setViewport({ width, height, deviceScaleFactor: scale });
     if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+    // The page in front, with the keyboard: a page behind another may not write the clipboard.
+    await page.bringToFront();
     await page.goto(url);
     await page.waitForFunction(() => document.documentElement.dataset.ready, { timeout: 20000 });
     const state = await page.evaluate(() => document.documentElement.dataset.ready);
