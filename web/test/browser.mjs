@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { after, before, describe } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { inflateSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -108,8 +109,10 @@ export function engineText(kind, text) {
     return unescaped(line.slice(line.indexOf(' -> ') + 4));
 }
 
-// A fresh page at the calculator, ready to take input. Every request it makes is noted.
-export async function openCalculator(browser, { url = pageUrl, scale = 1, width = 800, height = 600, beforeLoad } = {}) {
+// A fresh page at the calculator, ready to take input. Every request it makes is noted. viewport:
+// puppeteer's emulation of a screen (size, device scale, touch), by default a desktop's; agent: the
+// browser's name for itself, where a phone's is wanted.
+export async function openCalculator(browser, { url = pageUrl, scale = 1, width = 800, height = 600, viewport, agent, beforeLoad } = {}) {
     if (browser.kind === 'chromium') {
         const context = browser.defaultBrowserContext();
         const origin = new URL(url).protocol === 'file:' ? 'file://' : new URL(url).origin;
@@ -120,7 +123,8 @@ export async function openCalculator(browser, { url = pageUrl, scale = 1, width 
     page.errors = [];
     page.on('request', (request) => page.requests.push(request.url()));
     page.on('pageerror', (error) => page.errors.push(error.message));
-    await page.setViewport({ width, height, deviceScaleFactor: scale });
+    if (agent) await page.setUserAgent(agent);
+    await page.setViewport(viewport ?? { width, height, deviceScaleFactor: scale });
     if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
     // The page in front, with the keyboard: a page behind another may not write the clipboard.
     await page.bringToFront();
@@ -185,3 +189,57 @@ export const results = (page) =>
     ]);
 
 export const clipboard = (page) => page.evaluate(() => navigator.clipboard.readText());
+
+// The pixels of a PNG that the browsers' screenshots give (8 bits, RGB or RGBA, not interlaced):
+// {width, height, at(x, y) -> [r, g, b]}.
+export function pixels(png) {
+    let width = 0;
+    let height = 0;
+    let channels = 0;
+    const data = [];
+    for (let at = 8; at < png.length; ) {
+        const length = png.readUInt32BE(at);
+        const kind = png.toString('latin1', at + 4, at + 8);
+        const body = png.subarray(at + 8, at + 8 + length);
+        if (kind === 'IHDR') {
+            width = body.readUInt32BE(0);
+            height = body.readUInt32BE(4);
+            assert.equal(body[8], 8, 'bit depth');
+            channels = { 2: 3, 6: 4 }[body[9]];
+            assert.ok(channels && body[12] === 0, 'colour type or interlace');
+        } else if (kind === 'IDAT') data.push(body);
+        at += 12 + length;
+    }
+    const raw = inflateSync(Buffer.concat(data));
+    const stride = width * channels;
+    const out = Buffer.alloc(height * stride);
+    for (let y = 0; y < height; y++) {
+        const filter = raw[y * (stride + 1)];
+        for (let i = 0; i < stride; i++) {
+            const x = raw[y * (stride + 1) + 1 + i];
+            const a = i >= channels ? out[y * stride + i - channels] : 0;
+            const b = y > 0 ? out[(y - 1) * stride + i] : 0;
+            const c = i >= channels && y > 0 ? out[(y - 1) * stride + i - channels] : 0;
+            const p = a + b - c;
+            const paeth =
+                Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c) ? a : Math.abs(p - b) <= Math.abs(p - c) ? b : c;
+            const predicted = [0, a, b, (a + b) >> 1, paeth][filter];
+            out[y * stride + i] = (x + predicted) & 0xff;
+        }
+    }
+    return {
+        width,
+        height,
+        at: (x, y) => [...out.subarray(y * stride + x * channels, y * stride + x * channels + 3)],
+    };
+}
+
+// The contrast ratio of two sRGB colours, [r, g, b] of 0-255, as WCAG defines it.
+export function contrast(one, two) {
+    const luminance = ([r, g, b]) => {
+        const lin = (v) => (v / 255 <= 0.04045 ? v / 255 / 12.92 : ((v / 255 + 0.055) / 1.055) ** 2.4);
+        return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+    };
+    const [hi, lo] = [luminance(one), luminance(two)].sort((a, b) => b - a);
+    return (hi + 0.05) / (lo + 0.05);
+}
