@@ -27,14 +27,15 @@ const Files = [
 const digest = (bytes) => createHash('sha256').update(bytes).digest('hex');
 const read = (name) => readFileSync(join(site, name));
 
+const unsealed = (name) => (Pages.includes(name) ? Buffer.from(read(name).toString('utf8').replace(/\?v=[0-9a-f]{16}"/g, '"')) : read(name));
 const all = createHash('sha256');
-for (const name of [...Pages, ...Files]) all.update(name + '\0' + digest(read(name)) + '\0');
+for (const name of [...Pages, ...Files]) all.update(name + '\0' + digest(unsealed(name)) + '\0');
 const version = all.digest('hex').slice(0, 16);
 
 const files = {};
 for (const name of Files) files[Versioned.includes(name) ? `${name}?v=${version}` : name] = digest(read(name));
 for (const page of Pages) {
-    let text = read(page).toString('utf8');
+    let text = unsealed(page).toString('utf8');
     for (const name of Versioned) {
         text = text.replaceAll(`"${name}"`, `"${name}?v=${version}"`);
     }

@@ -3,9 +3,10 @@
 // that appear.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
+import { dirname, extname, join, resolve } from 'node:path';
 import { after, before, describe } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { inflateSync } from 'node:zlib';
@@ -107,6 +108,37 @@ export const unescaped = (text) => text.replace(/\\(.)/g, (_, c) => ({ r: '\r', 
 export function engineText(kind, text) {
     const line = nativeLines([[kind, text]]).find((l) => l.startsWith(kind + ' '));
     return unescaped(line.slice(line.indexOf(' -> ') + 4));
+}
+
+// A static web server on localhost for a folder: {origin, folder, close()}. Setting folder serves
+// another folder from then on, as a server does whose files a new release replaced.
+export async function serve(folder) {
+    const Types = {
+        '.html': 'text/html; charset=utf-8',
+        '.js': 'text/javascript',
+        '.css': 'text/css',
+        '.png': 'image/png',
+        '.webmanifest': 'application/manifest+json',
+    };
+    const served = { folder };
+    const server = createServer((request, response) => {
+        const path = join(served.folder, new URL(request.url, 'http://x').pathname.replace(/\/$/, '/index.html'));
+        try {
+            const body = readFileSync(path);
+            response.writeHead(200, { 'Content-Type': Types[extname(path)] || 'application/octet-stream' });
+            response.end(body);
+        } catch {
+            response.writeHead(404).end();
+        }
+    });
+    await new Promise((done) => server.listen(0, '127.0.0.1', done));
+    served.origin = `http://127.0.0.1:${server.address().port}`;
+    served.close = () => {
+        const closed = new Promise((done) => server.close(done));
+        server.closeAllConnections();
+        return closed;
+    };
+    return served;
 }
 
 // A fresh page at the calculator, ready to take input. Every request it makes is noted. viewport:

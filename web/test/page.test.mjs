@@ -1,9 +1,8 @@
 // The web page driven as a person drives it, in headless Chromium and Firefox: typed inputs, Tab, clicks and
 // keys, read back from the screen and the clipboard.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { extname, join } from 'node:path';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import {
     answerBox,
@@ -16,6 +15,7 @@ import {
     openCalculator,
     pictures,
     results,
+    serve,
     shiftTab,
     site,
     tab,
@@ -102,18 +102,8 @@ inEachBrowser((b) => {
         });
 
         test('from a static web server as from disk', async () => {
-            const server = createServer((request, response) => {
-                const path = join(site, new URL(request.url, 'http://x').pathname.replace(/\/$/, '/index.html'));
-                try {
-                    const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png' };
-                    response.writeHead(200, { 'Content-Type': types[extname(path)] || 'application/octet-stream' });
-                    response.end(readFileSync(path));
-                } catch {
-                    response.writeHead(404).end();
-                }
-            });
-            await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-            const origin = `http://127.0.0.1:${server.address().port}`;
+            const server = await serve(site);
+            const origin = server.origin;
             try {
                 const page = await openCalculator(b.browser, { url: origin + '/' });
                 await enterInputs(page, ['9', '48', '6', '11', '41', '5']);
