@@ -144,7 +144,8 @@ export async function serve(folder) {
 // A fresh page at the calculator, ready to take input. Every request it makes is noted. viewport:
 // puppeteer's emulation of a screen (size, device scale, touch), by default a desktop's; agent: the
 // browser's name for itself, where a phone's is wanted.
-export async function openCalculator(browser, { url = pageUrl, scale = 1, width = 800, height = 600, viewport, agent, beforeLoad } = {}) {
+// before: a page to open first in the same tab.
+export async function openCalculator(browser, { url = pageUrl, scale = 1, width = 800, height = 600, viewport, agent, beforeLoad, before } = {}) {
     if (browser.kind === 'chromium') {
         const context = browser.defaultBrowserContext();
         const origin = new URL(url).protocol === 'file:' ? 'file://' : new URL(url).origin;
@@ -160,6 +161,7 @@ export async function openCalculator(browser, { url = pageUrl, scale = 1, width 
     if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
     // The page in front, with the keyboard: a page behind another may not write the clipboard.
     await page.bringToFront();
+    if (before) await page.goto(before);
     await page.goto(url);
     await page.waitForFunction(() => document.documentElement.dataset.ready, { timeout: 20000 });
     const state = await page.evaluate(() => document.documentElement.dataset.ready);

@@ -1,0 +1,140 @@
+// axe-core's WCAG 2.2 AA rules in every state of the page, in both browsers: no violation. What
+// axe cannot decide by itself ("incomplete") is written to build-web/pictures/axe-BROWSER.json for
+// a person to look at.
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
+import { after, test } from 'node:test';
+import { enterInputs, inEachBrowser, openCalculator, pageUrl, pictures, tab } from './browser.mjs';
+
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const Tags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
+const Example = ['9', '48', '6', '11', '41', '5'];
+const Phone = { width: 360, height: 740, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+
+async function axe(page) {
+    await page.evaluate(axeSource);
+    return page.evaluate(async (tags) => {
+        const found = await window.axe.run(document, { runOnly: { type: 'tag', values: tags }, resultTypes: ['violations', 'incomplete'] });
+        const brief = (list) => list.map((r) => ({ id: r.id, nodes: r.nodes.map((n) => n.target.join(' ')), why: r.nodes[0]?.any[0]?.message ?? r.help }));
+        return { violations: brief(found.violations), incomplete: brief(found.incomplete) };
+    }, Tags);
+}
+
+const alt = async (page, key) => {
+    await page.keyboard.down('Alt');
+    await page.keyboard.press(key);
+    await page.keyboard.up('Alt');
+};
+
+const calculated = async (page) => {
+    await enterInputs(page, Example);
+    await tab(page);
+    await alt(page, 'KeyR');
+    await page.waitForFunction(() => document.getElementById('ProbTEdit').value !== '');
+};
+
+// Each state: how a person gets there, from a fresh page (open: its options).
+const states = [
+    { name: 'start', reach: async () => {} },
+    { name: 'results', reach: calculated },
+    {
+        name: 'z mode',
+        reach: async (page) => {
+            await calculated(page);
+            await page.click('#IsSdKnown');
+        },
+    },
+    {
+        name: 'error box',
+        reach: async (page) => {
+            await page.keyboard.type('x');
+            await tab(page);
+            await page.waitForSelector('#MessageBox[open]');
+        },
+    },
+    {
+        name: 'About',
+        reach: async (page) => {
+            await page.click('#miHelp');
+            await page.click('#miHAbout');
+            await page.waitForSelector('#AboutBox[open]');
+        },
+    },
+    { name: 'open menu', reach: (page) => alt(page, 'KeyF') },
+    {
+        name: 'copy confirmation',
+        reach: async (page) => {
+            await calculated(page);
+            await alt(page, 'KeyC');
+            await page.waitForSelector('#MessageBox[open]');
+        },
+    },
+    {
+        name: 'copy fallback',
+        open: {
+            beforeLoad: () => {
+                navigator.clipboard.writeText = () => Promise.reject(new DOMException('refused', 'NotAllowedError'));
+                document.execCommand = () => false;
+            },
+        },
+        reach: async (page) => {
+            await calculated(page);
+            await alt(page, 'KeyC');
+            await page.waitForSelector('#CopyBox[open]');
+        },
+    },
+    {
+        name: 'progress',
+        reach: async (page) => {
+            await enterInputs(page, ['1000000000', '1', '1', '1000000000', '2', '1']);
+            await tab(page);
+            await alt(page, 'KeyR');
+            await page.waitForSelector('#ProgressBox[open]', { timeout: 5000 });
+        },
+    },
+    {
+        name: 'ended',
+        // Firefox lets a page close a tab with one page in its history: the help page first, so
+        // that 終了 ends the program in the page, as Chromium's tabs do.
+        open: { before: pageUrl.replace(/index\.html$/, 'help.html') },
+        reach: async (page) => {
+            await page.click('#ExitBtn');
+            await page.waitForSelector('#Ended:not([hidden])');
+        },
+    },
+    { name: 'help', help: true },
+    { name: 'phone layout', open: { viewport: Phone } },
+    {
+        name: 'phone layout with results',
+        open: { viewport: Phone },
+        reach: async (page) => {
+            await calculated(page);
+        },
+    },
+];
+
+inEachBrowser((b) => {
+    const incomplete = {};
+    after(() => {
+        mkdirSync(pictures, { recursive: true });
+        writeFileSync(join(pictures, `axe-${b.kind}.json`), JSON.stringify(incomplete, null, 1) + '\n');
+    });
+    for (const state of states) {
+        test(`no WCAG 2.2 AA violation: ${state.name}`, async () => {
+            let page;
+            if (state.help) {
+                page = await b.browser.newPage();
+                await page.goto(pageUrl.replace(/index\.html$/, 'help.html'));
+            } else {
+                page = await openCalculator(b.browser, state.open);
+                await state.reach?.(page);
+            }
+            const found = await axe(page);
+            incomplete[state.name] = found.incomplete;
+            assert.deepEqual(found.violations, []);
+            await page.close();
+        });
+    }
+});
