@@ -6,7 +6,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
-import { enterInputs, inEachBrowser, openCalculator, pageUrl, pictures, tab } from './browser.mjs';
+import { enterInputs, inEachBrowser, openCalculator, pageUrl, pictures, shiftTab, tab } from './browser.mjs';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const Tags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
@@ -35,83 +35,101 @@ const calculated = async (page) => {
     await page.waitForFunction(() => document.getElementById('ProbTEdit').value !== '');
 };
 
-// Each state: how a person gets there, from a fresh page (open: its options).
-const states = [
-    { name: 'start', reach: async () => {} },
-    { name: 'results', reach: calculated },
+// The states, visited in a few journeys as a person would make them; each journey opens one page
+// (open: its options) and goes from state to state (reach: from the state before).
+const journeys = [
     {
-        name: 'z mode',
-        reach: async (page) => {
-            await calculated(page);
-            await page.click('#IsSdKnown');
-        },
+        name: 'the window at work',
+        states: [
+            { name: 'start' },
+            { name: 'open menu', reach: (page) => alt(page, 'KeyF') },
+            {
+                name: 'error box',
+                reach: async (page) => {
+                    await page.keyboard.press('Escape');
+                    await page.keyboard.press('Escape');
+                    await page.keyboard.type('x');
+                    await tab(page);
+                    await page.waitForSelector('#MessageBox[open]');
+                },
+            },
+            {
+                name: 'results',
+                reach: async (page) => {
+                    await page.keyboard.press('Enter');
+                    await shiftTab(page);
+                    await calculated(page);
+                },
+            },
+            { name: 'z mode', reach: (page) => page.click('#IsSdKnown') },
+            {
+                name: 'copy confirmation',
+                reach: async (page) => {
+                    await alt(page, 'KeyC');
+                    await page.waitForSelector('#MessageBox[open]');
+                },
+            },
+            {
+                name: 'About',
+                reach: async (page) => {
+                    await page.keyboard.press('Enter');
+                    await page.click('#miHelp');
+                    await page.click('#miHAbout');
+                    await page.waitForSelector('#AboutBox[open]');
+                },
+            },
+        ],
     },
     {
-        name: 'error box',
-        reach: async (page) => {
-            await page.keyboard.type('x');
-            await tab(page);
-            await page.waitForSelector('#MessageBox[open]');
-        },
+        name: 'a long run, then the end',
+        // Firefox lets a page close a tab with one page in its history: the help page first, so
+        // that 終了 ends the program in the page, as in Chromium's tabs.
+        open: { before: pageUrl.replace(/index\.html$/, 'help.html') },
+        states: [
+            {
+                name: 'progress',
+                reach: async (page) => {
+                    await enterInputs(page, ['1000000000', '1', '1', '1000000000', '2', '1']);
+                    await tab(page);
+                    await alt(page, 'KeyR');
+                    await page.waitForSelector('#ProgressBox[open]', { timeout: 5000 });
+                },
+            },
+            {
+                name: 'ended',
+                reach: async (page) => {
+                    await page.keyboard.press('Escape');
+                    await page.waitForFunction(() => !document.querySelector('dialog[open]'));
+                    await page.click('#ExitBtn');
+                    await page.waitForSelector('#Ended:not([hidden])');
+                },
+            },
+        ],
     },
     {
-        name: 'About',
-        reach: async (page) => {
-            await page.click('#miHelp');
-            await page.click('#miHAbout');
-            await page.waitForSelector('#AboutBox[open]');
-        },
-    },
-    { name: 'open menu', reach: (page) => alt(page, 'KeyF') },
-    {
-        name: 'copy confirmation',
-        reach: async (page) => {
-            await calculated(page);
-            await alt(page, 'KeyC');
-            await page.waitForSelector('#MessageBox[open]');
-        },
-    },
-    {
-        name: 'copy fallback',
+        name: 'the clipboard refused',
         open: {
             beforeLoad: () => {
                 navigator.clipboard.writeText = () => Promise.reject(new DOMException('refused', 'NotAllowedError'));
                 document.execCommand = () => false;
             },
         },
-        reach: async (page) => {
-            await calculated(page);
-            await alt(page, 'KeyC');
-            await page.waitForSelector('#CopyBox[open]');
-        },
+        states: [
+            {
+                name: 'copy fallback',
+                reach: async (page) => {
+                    await calculated(page);
+                    await alt(page, 'KeyC');
+                    await page.waitForSelector('#CopyBox[open]');
+                },
+            },
+        ],
     },
+    { name: 'the help', help: true, states: [{ name: 'help' }] },
     {
-        name: 'progress',
-        reach: async (page) => {
-            await enterInputs(page, ['1000000000', '1', '1', '1000000000', '2', '1']);
-            await tab(page);
-            await alt(page, 'KeyR');
-            await page.waitForSelector('#ProgressBox[open]', { timeout: 5000 });
-        },
-    },
-    {
-        name: 'ended',
-        // Firefox lets a page close a tab with one page in its history: the help page first, so
-        // that 終了 ends the program in the page, as Chromium's tabs do.
-        open: { before: pageUrl.replace(/index\.html$/, 'help.html') },
-        reach: async (page) => {
-            await page.click('#ExitBtn');
-            await page.waitForSelector('#Ended:not([hidden])');
-        },
-    },
-    { name: 'help', help: true },
-    { name: 'phone layout', open: { viewport: Phone } },
-    {
-        name: 'phone layout with results',
+        name: 'a phone',
         open: { viewport: Phone },
-        reach: async (page) => {
-            await calculated(page);
-        },
+        states: [{ name: 'phone layout' }, { name: 'phone layout with results', reach: calculated }],
     },
 ];
 
@@ -121,19 +139,23 @@ inEachBrowser((b) => {
         mkdirSync(pictures, { recursive: true });
         writeFileSync(join(pictures, `axe-${b.kind}.json`), JSON.stringify(incomplete, null, 1) + '\n');
     });
-    for (const state of states) {
-        test(`no WCAG 2.2 AA violation: ${state.name}`, async () => {
+    for (const journey of journeys) {
+        test(`no WCAG 2.2 AA violation in ${journey.name}: ${journey.states.map((s) => s.name).join(', ')}`, async () => {
             let page;
-            if (state.help) {
+            if (journey.help) {
                 page = await b.browser.newPage();
                 await page.goto(pageUrl.replace(/index\.html$/, 'help.html'));
             } else {
-                page = await openCalculator(b.browser, state.open);
-                await state.reach?.(page);
+                page = await openCalculator(b.browser, journey.open);
             }
-            const found = await axe(page);
-            incomplete[state.name] = found.incomplete;
-            assert.deepEqual(found.violations, []);
+            const violations = {};
+            for (const state of journey.states) {
+                await state.reach?.(page);
+                const found = await axe(page);
+                incomplete[state.name] = found.incomplete;
+                violations[state.name] = found.violations;
+            }
+            assert.deepEqual(violations, Object.fromEntries(journey.states.map((s) => [s.name, []])));
             await page.close();
         });
     }
