@@ -6,7 +6,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
-import { enterInputs, inEachBrowser, openCalculator, pageUrl, pictures, shiftTab, tab } from './browser.mjs';
+import { alt, enterInputs, inEachBrowser, openCalculator, pageUrl, pictures, shiftTab, tab } from './browser.mjs';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const Tags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
@@ -21,12 +21,6 @@ async function axe(page) {
         return { violations: brief(found.violations), incomplete: brief(found.incomplete) };
     }, Tags);
 }
-
-const alt = async (page, key) => {
-    await page.keyboard.down('Alt');
-    await page.keyboard.press(key);
-    await page.keyboard.up('Alt');
-};
 
 const calculated = async (page) => {
     await enterInputs(page, Example);

@@ -172,6 +172,12 @@ export async function openCalculator(browser, { url = pageUrl, scale = 1, width 
 // Types text where the focus is, key by key.
 export const type = (page, text) => page.keyboard.type(text);
 export const tab = (page) => page.keyboard.press('Tab');
+// Alt with a key, or Alt pressed and released alone.
+export async function alt(page, key) {
+    await page.keyboard.down('Alt');
+    if (key) await page.keyboard.press(key);
+    await page.keyboard.up('Alt');
+}
 export async function shiftTab(page) {
     await page.keyboard.down('Shift');
     await page.keyboard.press('Tab');

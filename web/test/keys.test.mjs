@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
+    alt,
     answerBox,
     engineText,
     enterInputs,
@@ -16,12 +17,6 @@ import {
     type,
     values,
 } from './browser.mjs';
-
-const alt = async (page, key) => {
-    await page.keyboard.down('Alt');
-    if (key) await page.keyboard.press(key);
-    await page.keyboard.up('Alt');
-};
 
 // Where the focus is while a box is open: inside the box, and on which of its controls.
 const focusInBox = (page) =>
@@ -64,8 +59,8 @@ inEachBrowser((b) => {
         await page.close();
     });
 
-    // Each box, opened as a person opens it; Tab and Shift+Tab stay among its controls, Enter still
-    // answers the one with the focus, and Esc closes it (the progress box's Esc cancels the run).
+    // Each box, opened as a person opens it: Tab and Shift+Tab go round its controls, and Esc closes
+    // it (the progress box's Esc cancels the run).
     const boxes = [
         {
             name: 'the error box',

@@ -6,6 +6,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import {
+    alt,
     answerBox,
     clipboard,
     contrast,
@@ -123,8 +124,7 @@ inEachBrowser((b) => {
             if (await page.evaluate(() => document.activeElement.type === 'text')) await page.keyboard.press('End');
         };
         for (let i = 0; i < 18; i++) await measure(press('Tab'), collapse);
-        await page.keyboard.down('Alt');
-        await page.keyboard.up('Alt');
+        await alt(page);
         await measure(press('ArrowRight'));
         await measure(press('ArrowLeft'));
         await page.keyboard.press('Enter');
@@ -260,22 +260,16 @@ inEachBrowser((b) => {
         test(`${view.name}: nothing cut, nothing overlapping`, async () => {
             const page = await openCalculator(b.browser, { viewport: view.viewport, agent: view.agent });
             await enterInputs(page, Example);
-            await page.keyboard.down('Alt');
-            await page.keyboard.press('KeyR');
-            await page.keyboard.up('Alt');
+            await alt(page, 'KeyR');
             assert.equal(await answerBox(page), '平均値の差の検定|0 による浮動小数点数除算.');
             await tab(page);
-            await page.keyboard.down('Alt');
-            await page.keyboard.press('KeyR');
-            await page.keyboard.up('Alt');
+            await alt(page, 'KeyR');
             await page.waitForFunction(() => document.getElementById('ProbTEdit').value !== '');
             assert.deepEqual(await layoutFaults(page), []);
             const file = view.name.replace(/[^a-z0-9]+/gi, '-');
             await page.screenshot({ path: join(pictures, `${file}-${b.kind}.png`), fullPage: true });
             // A box fits the screen too.
-            await page.keyboard.down('Alt');
-            await page.keyboard.press('KeyC');
-            await page.keyboard.up('Alt');
+            await alt(page, 'KeyC');
             await page.waitForSelector('dialog[open]');
             const box = await page.$eval('dialog[open]', (d) => {
                 const r = d.getBoundingClientRect();

@@ -5,6 +5,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import {
+    alt,
     answerBox,
     clipboard,
     enterInputs,
@@ -246,28 +247,23 @@ inEachBrowser((b) => {
 
         test('access keys act where the focus is and check nothing; the menu bar gives the keyboard back', async () => {
             const page = await openCalculator(b.browser);
-            const alt = async (key) => {
-                await page.keyboard.down('Alt');
-                await page.keyboard.press(key);
-                await page.keyboard.up('Alt');
-            };
             // 10 accepted in NSamples2; 10 typed into NSamples1 but not yet checked: Calculate sees 0.
             for (let i = 0; i < 3; i++) await tab(page);
             await type(page, '10');
             for (let i = 0; i < 3; i++) await shiftTab(page);
             await type(page, '10');
-            await alt('KeyR');
+            await alt(page, 'KeyR');
             assert.equal(await answerBox(page), 'エラー|標本数が少なすぎます。');
             assert.deepEqual(await focus(page), { id: 'NSamples1', value: '10', selected: '' });
 
             // Copy by its access key copies the unchecked text as it stands.
             await type(page, 'x');
-            await alt('KeyC');
+            await alt(page, 'KeyC');
             assert.equal(await answerBox(page), '情報|クリップボードにコピーしました。');
             assert.ok((await clipboard(page)).startsWith('標本数１\t10x\r\n'));
 
             // Alt+F opens File; Esc closes it, a second Esc gives the keyboard back with the text intact.
-            await alt('KeyF');
+            await alt(page, 'KeyF');
             assert.equal((await focus(page)).id, 'miFCalc');
             await page.keyboard.press('Escape');
             assert.equal((await focus(page)).id, 'miFile');
@@ -403,7 +399,7 @@ inEachBrowser((b) => {
             });
         }
 
-        test('on a phone the window is scaled to the screen width', async () => {
+        test('on a phone the window fits the screen width', async () => {
             mkdirSync(pictures, { recursive: true });
             const page = await b.browser.newPage();
             await page.emulate({
