@@ -384,16 +384,16 @@ inEachBrowser((b) => {
                 await enterInputs(page, ['9', '48', '6', '11', '41', '5']);
                 await page.click('#CalcBtn');
                 await page.waitForFunction(() => document.getElementById('ProbTEdit').value !== '');
-                await page.screenshot({ path: join(pictures, `window-x${scale}.png`) });
+                await page.screenshot({ path: join(pictures, `window-x${scale}-${b.kind}.png`) });
                 await page.click('#NSamples1', { clickCount: 3 });
                 await type(page, '3000000000');
                 await tab(page);
                 await page.waitForSelector('dialog[open]');
-                await page.screenshot({ path: join(pictures, `error-x${scale}.png`) });
+                await page.screenshot({ path: join(pictures, `error-x${scale}-${b.kind}.png`) });
                 await answerBox(page);
                 await page.click('#miHelp');
                 await page.click('#miHAbout');
-                await page.screenshot({ path: join(pictures, `about-x${scale}.png`) });
+                await page.screenshot({ path: join(pictures, `about-x${scale}-${b.kind}.png`) });
                 await page.keyboard.press('Enter');
                 await page.close();
             });
@@ -410,7 +410,7 @@ inEachBrowser((b) => {
             await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
             await page.tap('#Mean1Edit');
             await type(page, '48');
-            await page.screenshot({ path: join(pictures, 'phone.png') });
+            await page.screenshot({ path: join(pictures, `phone-${b.kind}.png`) });
             const fits = await page.evaluate(() => document.getElementById('Form1').getBoundingClientRect().right <= window.innerWidth);
             assert.ok(fits);
             await page.close();
