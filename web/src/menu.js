@@ -24,6 +24,10 @@ const BarKeys = new Set([
     'NumLock',
 ]);
 
+// The title or item whose underlined letter is the key's.
+const byLetter = (elements, key) =>
+    elements.find((e) => e.querySelector('u')?.textContent.toLowerCase() === key.toLowerCase());
+
 export class MenuBar {
     // commands: item id -> function. onHelp(): F1 while a menu is open.
     constructor(bar, commands, onHelp) {
@@ -180,14 +184,11 @@ export class MenuBar {
         if (key.length === 1 && !event.ctrlKey && !event.metaKey) {
             handled();
             // The underlined letter: of a title in the bar, of an item in an open menu.
-            const letter = key.toLowerCase();
-            const byLetter = (elements) =>
-                elements.find((e) => e.querySelector('u')?.textContent.toLowerCase() === letter);
             if (inMenu) {
-                const item = byLetter(this.items(openTitle));
+                const item = byLetter(this.items(openTitle), key);
                 if (item) this.choose(item);
             } else {
-                const t = byLetter(this.titles);
+                const t = byLetter(this.titles, key);
                 if (t) this.open(t);
             }
         }
@@ -202,8 +203,7 @@ export class MenuBar {
         const key = event.key;
         if (BarKeys.has(key)) return true;
         if (key.length !== 1 || event.ctrlKey || event.metaKey) return false;
-        const letter = key.toLowerCase();
-        return this.titles.some((t) => t.querySelector('u')?.textContent.toLowerCase() === letter);
+        return byLetter(this.titles, key) !== undefined;
     }
 
     // Alt released alone while the bar has the keyboard gives it back.
