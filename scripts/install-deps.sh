@@ -14,8 +14,8 @@ run_packages=(
     fonts-ipafont-gothic fonts-liberation qt6-translations-l10n
 )
 # The web edition: emscripten for the engine, esbuild for the scripts, ImageMagick for the picture,
-# Python's web server.
-web_packages=(cmake ninja-build emscripten esbuild nodejs imagemagick python3)
+# Python's web server, and Firefox ESR, the second browser its tests drive.
+web_packages=(cmake ninja-build emscripten esbuild nodejs imagemagick python3 firefox-esr)
 packages=(
     "${run_packages[@]}" "${web_packages[@]}"
     clang libclang-rt-14-dev debhelper lintian desktop-file-utils appstream man-db

@@ -4,8 +4,8 @@
 # and without a window manager; then all of it again with the software extended type in place of the
 # x87 (the same digits must come out); the engine, batch and window cross-built for arm64 and run
 # under qemu; then again with AddressSanitizer and UndefinedBehaviorSanitizer; then the web edition
-# in a headless Chromium and its engine under Node against the native build; then a short run of
-# each fuzzer; then the Debian package, built, checked, installed, used and removed.
+# in headless Chromium and Firefox and its engine under Node against the native build; then a short
+# run of each fuzzer; then the Debian package, built, checked, installed, used and removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -41,10 +41,11 @@ cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize
 suite sanitize
 
-# The web edition: built as it is served, then driven in Debian's Chromium by puppeteer-core (the
-# version the lockfile pins), and its engine's texts compared with the native build's.
+# The web edition: built as it is served, then driven in Debian's Chromium and Firefox ESR by
+# puppeteer-core (the version the lockfile pins, as axe-core's), and its engine's texts compared
+# with the native build's. Only the test files run: measure.mjs is for measuring by hand.
 scripts/web.sh --build-only
-(cd web/test && npm ci --no-audit --no-fund --loglevel=error && node --test --test-concurrency=1)
+(cd web/test && npm ci --no-audit --no-fund --loglevel=error && node --test --test-concurrency=1 ./*.test.mjs)
 
 scripts/fuzz.sh 20
 

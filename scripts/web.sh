@@ -46,15 +46,20 @@ esbuild web/src/main.js --bundle --format=iife --minify --target=es2020 --log-le
 mkdir -p "$out"
 node web/assemble.mjs "$work/wasm/web/meandiff-engine.js" "$work/js/worker.js" "$work/js/app.js" \
     "$out/meandiff.js"
-esbuild web/src/style.css --minify --log-level=warning --outfile="$out/style.css"
-cp web/src/index.html "$out/index.html"
-# The help document, which closes on Esc as the desktop's help viewer does (Ctrl+W closes a
-# browser's window anyway). The page opened its window, so the window may close itself.
-sed 's#</body>#<script>addEventListener("keydown", (e) => { if (e.key === "Escape") window.close(); });</script>\n</body>#' \
-    resources/meandiff-help.html >"$out/help.html"
-# The program's own 32 x 32, 16-colour picture, as the desktop window and its About box show it.
+for sheet in style help; do
+    esbuild "web/src/$sheet.css" --bundle --minify --log-level=warning --outfile="$out/$sheet.css"
+done
+cp web/src/index.html web/src/manifest.webmanifest "$out/"
+node web/help.mjs resources/meandiff-help.html "$out/help.html"
+# The program's own 32 x 32, 16-colour picture, as the desktop window and its About box show it,
+# and the icons of the installed web app.
 convert resources/meandiff.xpm "$out/meandiff-32.png"
-cp resources/icons/meandiff-16.png "$out/"
+for icon in 16 192 512 maskable-512; do
+    cp "resources/icons/meandiff-$icon.png" "$out/"
+done
+# The pages name their files by the release's version, and the service worker that keeps them for
+# use offline lists each with its digest.
+node web/release.mjs "$out" web/src/sw.js >/dev/null
 echo "web edition: $out ($(du -cb "$out"/* | tail -1 | cut -f1) bytes)"
 
 [ "$serve" = 1 ] || exit 0

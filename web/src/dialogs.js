@@ -4,6 +4,9 @@
 
 const $ = (id) => document.getElementById(id);
 
+// Whether a box is open: while one is, the window behind it takes no keys or presses.
+export const boxOpen = () => document.querySelector('dialog[open]') !== null;
+
 // CR LF breaks the lines of the program's texts; on screen a line feed does.
 export const screenText = (text) => text.replace(/\r\n?/g, '\n');
 
@@ -16,19 +19,58 @@ function closeBox(dialog) {
     closers.get(dialog)?.();
 }
 
-function showModal(dialog, { onEscape, focus } = {}) {
+// The controls of a box that Tab visits, in their order.
+const tabStops = (dialog) =>
+    [...dialog.querySelectorAll('button, textarea, input')].filter((e) => e.tabIndex >= 0 && !e.disabled);
+
+// A box keeps the keyboard until it closes: Tab and Shift+Tab go round its own controls, and a key
+// held down since before the box opened answers nothing in it, so that the repeats of the Enter that
+// opened a box cannot close it again.
+function keepKeys(dialog) {
+    const pressedHere = new Set();
+    const down = (event) => {
+        if (!event.repeat) pressedHere.add(event.code);
+        else if (!pressedHere.has(event.code)) {
+            event.preventDefault();
+            event.stopPropagation();
+            return;
+        }
+        if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
+        event.preventDefault();
+        event.stopPropagation();
+        const stops = tabStops(dialog);
+        if (stops.length === 0) return;
+        const i = stops.indexOf(document.activeElement);
+        const next = i < 0 ? 0 : (i + (event.shiftKey ? -1 : 1) + stops.length) % stops.length;
+        stops[next].focus();
+    };
+    const up = (event) => pressedHere.delete(event.code);
+    // On the document, so that the keys reach the box wherever the focus is.
+    document.addEventListener('keydown', down, true);
+    document.addEventListener('keyup', up, true);
+    return () => {
+        document.removeEventListener('keydown', down, true);
+        document.removeEventListener('keyup', up, true);
+    };
+}
+
+// Shows a box modally. onEscape(close) is its cancel, which Esc and the close box run; focus: the
+// control that has the keyboard first.
+function showModal(dialog, { onEscape, focus }) {
     return new Promise((resolve) => {
         const closeBoxButton = dialog.querySelector('.closebox');
         const onCancel = (event) => {
             // Esc: the box decides; the browser does not close it by itself.
             event.preventDefault();
-            if (onEscape) onEscape(close);
+            onEscape(close);
         };
+        let releaseKeys = () => {};
         const settle = () => {
             if (closers.get(dialog) !== close) return;
             closers.delete(dialog);
             dialog.removeEventListener('cancel', onCancel);
             dialog.removeEventListener('close', settle);
+            releaseKeys();
             if (closeBoxButton) closeBoxButton.onclick = null;
             resolve();
         };
@@ -39,7 +81,8 @@ function showModal(dialog, { onEscape, focus } = {}) {
         closers.set(dialog, close);
         dialog.addEventListener('cancel', onCancel);
         dialog.addEventListener('close', settle);
-        if (closeBoxButton) closeBoxButton.onclick = () => (onEscape ? onEscape(close, true) : close());
+        releaseKeys = keepKeys(dialog);
+        if (closeBoxButton) closeBoxButton.onclick = () => onEscape(close);
         dialog.showModal();
         if (focus) focus.focus();
     });
@@ -85,17 +128,12 @@ export function copyBox(report) {
     return shown;
 }
 
-// The About box: OK, Enter and its close box close it; Esc does nothing.
+// The About box: OK, Enter, Esc and its close box close it.
 export function aboutBox() {
     const dialog = $('AboutBox');
     const ok = $('BitBtn1');
     ok.onclick = () => closeBox(dialog);
-    return showModal(dialog, {
-        onEscape: (close, byCloseBox) => {
-            if (byCloseBox) close();
-        },
-        focus: ok,
-    });
+    return showModal(dialog, { onEscape: (close) => close(), focus: ok });
 }
 
 // The box of a long calculation: how far its sums have come, and キャンセル; Esc and the close box

@@ -5,12 +5,11 @@ import { Calculation } from './calculation.js';
 import { createEngine, errorText } from './engine.js';
 import { TForm1 } from './form.js';
 
-const StageWidth = 450; // the window, its frame and a margin
-
-// On a screen narrower than the window, the window is shown whole, scaled down to the width.
-function fitToWidth() {
-    const scale = Math.min(1, document.documentElement.clientWidth / StageWidth);
-    document.getElementById('stage').style.zoom = scale < 1 ? String(scale) : '';
+// Served from a web server, the page keeps itself for use offline (a page opened from disk has it
+// already); where the browser cannot, it works as before, online.
+function keepForOffline() {
+    if (location.protocol === 'file:' || !('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register('sw.js').catch(() => {});
 }
 
 function loadEngineFactory(source) {
@@ -24,8 +23,6 @@ function loadEngineFactory(source) {
 }
 
 async function start() {
-    fitToWidth();
-    window.addEventListener('resize', fitToWidth);
     const sources = self.MEANDIFF_SOURCES;
     const calculation = new Calculation(sources.engine, sources.worker);
     const engine = await createEngine(await loadEngineFactory(sources.engine));
@@ -37,6 +34,7 @@ async function start() {
     performance.mark('meandiff-ready');
     document.documentElement.dataset.ready = 'true';
     self.meandiffForm = form; // for the page's own tests
+    keepForOffline();
 }
 
 start().catch((error) => {

@@ -4,6 +4,30 @@
 // the control that had it, with nothing typed lost. A chosen command runs once the menu is closed and
 // the focus is back, so it never moves the focus and never runs a field's check.
 
+const BarKeys = new Set([
+    'ArrowLeft',
+    'ArrowRight',
+    'ArrowUp',
+    'ArrowDown',
+    'Enter',
+    ' ',
+    'Escape',
+    'F1',
+    'F10',
+    'Shift',
+    'Control',
+    'Alt',
+    'AltGraph',
+    'Meta',
+    'OS',
+    'CapsLock',
+    'NumLock',
+]);
+
+// The title or item whose underlined letter is the key's.
+const byLetter = (elements, key) =>
+    elements.find((e) => e.querySelector('u')?.textContent.toLowerCase() === key.toLowerCase());
+
 export class MenuBar {
     // commands: item id -> function. onHelp(): F1 while a menu is open.
     constructor(bar, commands, onHelp) {
@@ -100,6 +124,7 @@ export class MenuBar {
     }
 
     key(event) {
+        if (!this.active) return; // a key the bar gave back on its way to the window
         const key = event.key;
         const focused = document.activeElement;
         const title = this.titles.includes(focused) ? focused : null;
@@ -139,7 +164,7 @@ export class MenuBar {
             else next.focus();
             return;
         }
-        if (title && (key === 'ArrowDown' || key === 'Enter' || key === ' ')) {
+        if (title && (key === 'ArrowDown' || key === 'ArrowUp' || key === 'Enter' || key === ' ')) {
             handled();
             this.open(title);
             return;
@@ -159,17 +184,26 @@ export class MenuBar {
         if (key.length === 1 && !event.ctrlKey && !event.metaKey) {
             handled();
             // The underlined letter: of a title in the bar, of an item in an open menu.
-            const letter = key.toLowerCase();
-            const byLetter = (elements) =>
-                elements.find((e) => e.querySelector('u')?.textContent.toLowerCase() === letter);
             if (inMenu) {
-                const item = byLetter(this.items(openTitle));
+                const item = byLetter(this.items(openTitle), key);
                 if (item) this.choose(item);
             } else {
-                const t = byLetter(this.titles);
+                const t = byLetter(this.titles, key);
                 if (t) this.open(t);
             }
         }
+    }
+
+    // Whether the bar, with the keyboard and no menu open, has a use for a key: the arrows, Enter,
+    // Space, Esc, F1, F10, its titles' letters and the modifier keys alone. Any other key gives the
+    // keyboard back and goes on to the control that had it, so that nothing typed is lost: a digit
+    // lands in the field, Tab moves on from it.
+    keepsKey(event) {
+        if (!this.active || this.openTitle()) return true;
+        const key = event.key;
+        if (BarKeys.has(key)) return true;
+        if (key.length !== 1 || event.ctrlKey || event.metaKey) return false;
+        return byLetter(this.titles, key) !== undefined;
     }
 
     // Alt released alone while the bar has the keyboard gives it back.

@@ -1,9 +1,15 @@
-// What the page tests share: a headless Chromium of Debian's with a fresh profile, the built page,
-// and the ways a person drives it: typing, Tab, clicks, and answering the boxes that appear.
-import { mkdtempSync, rmSync } from 'node:fs';
+// What the page tests share: Debian's Chromium and Firefox ESR, headless, each with a fresh profile,
+// the built page, and the ways a person drives it: typing, Tab, clicks, and answering the boxes
+// that appear.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
+import { dirname, extname, join, resolve } from 'node:path';
+import { after, before, describe } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { inflateSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -14,7 +20,10 @@ export const nativeTable = resolve(process.env.MEANDIFF_NATIVE_TABLE || join(roo
 export const wasmTable = resolve(process.env.MEANDIFF_WASM_TABLE || join(root, 'build-web/wasm/web/enginetable.js'));
 export const pageUrl = pathToFileURL(join(site, 'index.html')).href;
 
-export async function launch() {
+// The browsers every page test runs in; MEANDIFF_BROWSERS=chromium (say) runs it in one.
+export const browsers = (process.env.MEANDIFF_BROWSERS || 'chromium,firefox').split(',');
+
+async function launchChromium() {
     const profile = mkdtempSync(join(tmpdir(), 'meandiff-chromium-'));
     const browser = await puppeteer.launch({
         executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
@@ -39,18 +48,120 @@ export async function launch() {
     return browser;
 }
 
-// A fresh page at the calculator, ready to take input. Every request it makes is noted.
-export async function openCalculator(browser, { url = pageUrl, scale = 1, width = 520, height = 560, beforeLoad } = {}) {
-    const context = browser.defaultBrowserContext();
-    const origin = new URL(url).protocol === 'file:' ? 'file://' : new URL(url).origin;
-    await context.overridePermissions(origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+// Firefox through WebDriver BiDi, in a profile of puppeteer's own that it removes again.
+function launchFirefox() {
+    return puppeteer.launch({
+        browser: 'firefox',
+        executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
+        headless: true,
+        extraPrefsFirefox: {
+            // The Clipboard API without the paste prompt that a person would answer.
+            'dom.events.testing.asyncClipboard': true,
+            // A window the page opens opens as a window, as Chromium's does, not as a tab.
+            'browser.link.open_newwindow': 2,
+        },
+    });
+}
+
+// kind: 'chromium' or 'firefox'; the browser tells which it is by browser.kind.
+export async function launch(kind = 'chromium') {
+    const browser = kind === 'firefox' ? await launchFirefox() : await launchChromium();
+    browser.kind = kind;
+    return browser;
+}
+
+// Declares the tests that body declares once for each browser, in a suite named after it; body gets
+// an object whose .browser is that browser while its tests run, and whose .kind names it.
+export function inEachBrowser(body) {
+    for (const kind of browsers) {
+        describe(kind, () => {
+            const b = { kind, browser: null };
+            before(async () => {
+                b.browser = await launch(kind);
+            });
+            after(async () => {
+                await b.browser?.close();
+            });
+            body(b);
+        });
+    }
+}
+
+// The native engine's output lines for table rows (arrays of cells), from the text table program.
+export function nativeLines(rows) {
+    const dir = mkdtempSync(join(tmpdir(), 'meandiff-table-'));
+    try {
+        const table = join(dir, 'rows.tsv');
+        writeFileSync(table, rows.map((cells) => cells.map(escaped).join('\t') + '\n').join(''));
+        const out = spawnSync(nativeTable, [table], { encoding: 'utf8' });
+        assert.equal(out.status, 0, out.stderr);
+        return out.stdout.split('\n');
+    } finally {
+        rmSync(dir, { recursive: true, force: true });
+    }
+}
+
+const escaped = (text) => text.replace(/[\\\t\r\n]/g, (c) => ({ '\\': '\\\\', '\t': '\\t', '\r': '\\r', '\n': '\\n' })[c]);
+export const unescaped = (text) => text.replace(/\\(.)/g, (_, c) => ({ r: '\r', n: '\n', t: '\t' })[c] ?? c);
+
+// What the native engine makes of one text: kind 'entered' (a paste) or 'narrow' (typing).
+export function engineText(kind, text) {
+    const line = nativeLines([[kind, text]]).find((l) => l.startsWith(kind + ' '));
+    return unescaped(line.slice(line.indexOf(' -> ') + 4));
+}
+
+// A static web server on localhost for a folder: {origin, folder, close()}. Setting folder serves
+// another folder from then on, as a server does whose files a new release replaced.
+export async function serve(folder) {
+    const Types = {
+        '.html': 'text/html; charset=utf-8',
+        '.js': 'text/javascript',
+        '.css': 'text/css',
+        '.png': 'image/png',
+        '.webmanifest': 'application/manifest+json',
+    };
+    const served = { folder };
+    const server = createServer((request, response) => {
+        const path = join(served.folder, new URL(request.url, 'http://x').pathname.replace(/\/$/, '/index.html'));
+        try {
+            const body = readFileSync(path);
+            response.writeHead(200, { 'Content-Type': Types[extname(path)] || 'application/octet-stream' });
+            response.end(body);
+        } catch {
+            response.writeHead(404).end();
+        }
+    });
+    await new Promise((done) => server.listen(0, '127.0.0.1', done));
+    served.origin = `http://127.0.0.1:${server.address().port}`;
+    served.close = () => {
+        const closed = new Promise((done) => server.close(done));
+        server.closeAllConnections();
+        return closed;
+    };
+    return served;
+}
+
+// A fresh page at the calculator, ready to take input. Every request it makes is noted. viewport:
+// puppeteer's emulation of a screen (size, device scale, touch), by default a desktop's; agent: the
+// browser's name for itself, where a phone's is wanted.
+// before: a page to open first in the same tab.
+export async function openCalculator(browser, { url = pageUrl, scale = 1, width = 800, height = 600, viewport, agent, beforeLoad, before } = {}) {
+    if (browser.kind === 'chromium') {
+        const context = browser.defaultBrowserContext();
+        const origin = new URL(url).protocol === 'file:' ? 'file://' : new URL(url).origin;
+        await context.overridePermissions(origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    }
     const page = await browser.newPage();
     page.requests = [];
     page.errors = [];
     page.on('request', (request) => page.requests.push(request.url()));
     page.on('pageerror', (error) => page.errors.push(error.message));
-    await page.setViewport({ width, height, deviceScaleFactor: scale });
+    if (agent) await page.setUserAgent(agent);
+    await page.setViewport(viewport ?? { width, height, deviceScaleFactor: scale });
     if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+    // The page in front, with the keyboard: a page behind another may not write the clipboard.
+    await page.bringToFront();
+    if (before) await page.goto(before);
     await page.goto(url);
     await page.waitForFunction(() => document.documentElement.dataset.ready, { timeout: 20000 });
     const state = await page.evaluate(() => document.documentElement.dataset.ready);
@@ -61,6 +172,12 @@ export async function openCalculator(browser, { url = pageUrl, scale = 1, width 
 // Types text where the focus is, key by key.
 export const type = (page, text) => page.keyboard.type(text);
 export const tab = (page) => page.keyboard.press('Tab');
+// Alt with a key, or Alt pressed and released alone.
+export async function alt(page, key) {
+    await page.keyboard.down('Alt');
+    if (key) await page.keyboard.press(key);
+    await page.keyboard.up('Alt');
+}
 export async function shiftTab(page) {
     await page.keyboard.down('Shift');
     await page.keyboard.press('Tab');
@@ -112,3 +229,57 @@ export const results = (page) =>
     ]);
 
 export const clipboard = (page) => page.evaluate(() => navigator.clipboard.readText());
+
+// The pixels of a PNG that the browsers' screenshots give (8 bits, RGB or RGBA, not interlaced):
+// {width, height, at(x, y) -> [r, g, b]}.
+export function pixels(png) {
+    let width = 0;
+    let height = 0;
+    let channels = 0;
+    const data = [];
+    for (let at = 8; at < png.length; ) {
+        const length = png.readUInt32BE(at);
+        const kind = png.toString('latin1', at + 4, at + 8);
+        const body = png.subarray(at + 8, at + 8 + length);
+        if (kind === 'IHDR') {
+            width = body.readUInt32BE(0);
+            height = body.readUInt32BE(4);
+            assert.equal(body[8], 8, 'bit depth');
+            channels = { 2: 3, 6: 4 }[body[9]];
+            assert.ok(channels && body[12] === 0, 'colour type or interlace');
+        } else if (kind === 'IDAT') data.push(body);
+        at += 12 + length;
+    }
+    const raw = inflateSync(Buffer.concat(data));
+    const stride = width * channels;
+    const out = Buffer.alloc(height * stride);
+    for (let y = 0; y < height; y++) {
+        const filter = raw[y * (stride + 1)];
+        for (let i = 0; i < stride; i++) {
+            const x = raw[y * (stride + 1) + 1 + i];
+            const a = i >= channels ? out[y * stride + i - channels] : 0;
+            const b = y > 0 ? out[(y - 1) * stride + i] : 0;
+            const c = i >= channels && y > 0 ? out[(y - 1) * stride + i - channels] : 0;
+            const p = a + b - c;
+            const paeth =
+                Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c) ? a : Math.abs(p - b) <= Math.abs(p - c) ? b : c;
+            const predicted = [0, a, b, (a + b) >> 1, paeth][filter];
+            out[y * stride + i] = (x + predicted) & 0xff;
+        }
+    }
+    return {
+        width,
+        height,
+        at: (x, y) => [...out.subarray(y * stride + x * channels, y * stride + x * channels + 3)],
+    };
+}
+
+// The contrast ratio of two sRGB colours, [r, g, b] of 0-255, as WCAG defines it.
+export function contrast(one, two) {
+    const luminance = ([r, g, b]) => {
+        const lin = (v) => (v / 255 <= 0.04045 ? v / 255 / 12.92 : ((v / 255 + 0.055) / 1.055) ** 2.4);
+        return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+    };
+    const [hi, lo] = [luminance(one), luminance(two)].sort((a, b) => b - a);
+    return (hi + 0.05) / (lo + 0.05);
+}

@@ -5,9 +5,9 @@
 //
 //   enginetable TABLE [RANDOM_CASES]
 //
-// Table rows are TAB-separated: "real TEXT", "int TEXT", "narrow TEXT", "separator TEXT", and
-// "run N1 M1 S1 N2 M2 S2 LEVEL SIDED KNOWN" (SIDED 2 or 1, KNOWN 0 or 1). "\t", "\r", "\n" and "\\"
-// in a field stand for themselves. Lines starting with "#" are comments.
+// Table rows are TAB-separated: "real TEXT", "int TEXT", "narrow TEXT", "entered TEXT" (a paste),
+// "separator TEXT", and "run N1 M1 S1 N2 M2 S2 LEVEL SIDED KNOWN" (SIDED 2 or 1, KNOWN 0 or 1). "\t", "\r",
+// "\n" and "\\" in a field stand for themselves. Lines starting with "#" are comments.
 #include "engine/errors.h"
 #include "engine/ext80/ext.h"
 #include "engine/texts/fullwidth.h"
@@ -267,6 +267,9 @@ int main(int argc, char** argv) {
             integer(arg);
         else if (kind == "narrow")
             std::cout << "narrow " << escapedLine(arg) << " -> " << escapedLine(NarrowNumberText(arg))
+                      << '\n';
+        else if (kind == "entered")
+            std::cout << "entered " << escapedLine(arg) << " -> " << escapedLine(EnteredNumberText(arg))
                       << '\n';
         else if (kind == "separator")
             md_set_decimal_separator(arg.data(), arg.size());

@@ -7,7 +7,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { cpus, loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launch, nativeTable, openCalculator, site, wasmTable } from './browser.mjs';
+import { browsers, launch, nativeTable, openCalculator, site, wasmTable } from './browser.mjs';
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (x) => `${x.toFixed(1)} ms`;
@@ -18,25 +18,30 @@ const files = readdirSync(site).map((f) => [f, statSync(join(site, f)).size]);
 const total = files.reduce((n, [, size]) => n + size, 0);
 console.log(`size: ${total} bytes in all (${files.map(([f, s]) => `${f} ${s}`).join(', ')})`);
 
-const browser = await launch();
-const ready = [];
-const steps = { parsed: [], engine: [], worker: [] };
-for (let i = 0; i < 10; i++) {
-    const page = await openCalculator(browser);
-    const t = await page.evaluate(() => ({
-        parsed: performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd,
-        engine: performance.getEntriesByName('meandiff-engine')[0].startTime,
-        worker: performance.getEntriesByName('meandiff-worker')[0].startTime,
-        ready: performance.getEntriesByName('meandiff-ready')[0].startTime,
-    }));
-    ready.push(t.ready);
-    for (const step of Object.keys(steps)) steps[step].push(t[step]);
-    await page.close();
+// The time to ready in each browser, from disk.
+for (const kind of browsers) {
+    const browser = await launch(kind);
+    const ready = [];
+    const steps = { parsed: [], engine: [], worker: [] };
+    for (let i = 0; i < 10; i++) {
+        const page = await openCalculator(browser);
+        const t = await page.evaluate(() => ({
+            parsed: performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd,
+            engine: performance.getEntriesByName('meandiff-engine')[0].startTime,
+            worker: performance.getEntriesByName('meandiff-worker')[0].startTime,
+            ready: performance.getEntriesByName('meandiff-ready')[0].startTime,
+        }));
+        ready.push(t.ready);
+        for (const step of Object.keys(steps)) steps[step].push(t[step]);
+        await page.close();
+    }
+    await browser.close();
+    console.log(`${kind}, ready after opening: median ${ms(median(ready))}, slowest ${ms(Math.max(...ready))} (10 loads);`,
+        `medians: page parsed ${ms(median(steps.parsed))}, engine on the page ${ms(median(steps.engine))},`,
+        `worker's engine ${ms(median(steps.worker))}`);
 }
-console.log(`ready after opening: median ${ms(median(ready))}, slowest ${ms(Math.max(...ready))} (10 loads);`,
-    `medians: page parsed ${ms(median(steps.parsed))}, engine on the page ${ms(median(steps.engine))},`,
-    `worker's engine ${ms(median(steps.worker))}`);
 
+const browser = await launch();
 // A whole calculation in the page: from the command to the texts on screen, worker included.
 const page = await openCalculator(browser);
 for (const [name, inputs] of [

@@ -1,0 +1,149 @@
+// The six input fields and the focus: the Tab order, the field checks as the focus leaves a field,
+// and what typing and pasting put into a field. The engine decides every check and every character;
+// this module decides only when a check runs and where the focus goes.
+//
+// A field is checked only when the user moves the focus out of it within the window, by Tab,
+// Shift+Tab or a press on another control; switching tabs, menus and access keys move no focus and
+// check nothing. A press whose check refuses does nothing else: after the error box the focus is on
+// the control the user went to, an edit's text selected, and the pressed control has not acted.
+import { boxOpen, messageDlg } from './dialogs.js';
+
+export const FieldNames = ['NSamples1', 'Mean1Edit', 'Sd1Edit', 'NSamples2', 'Mean2Edit', 'Sd2Edit'];
+
+export const checked = (group) => group.querySelector('input:checked');
+export const isTextInput = (e) => e instanceof HTMLInputElement && (e.type === 'text' || e.type === '');
+
+export class Fields {
+    // form: the window, whose controls these are.
+    constructor(form) {
+        this.form = form;
+        this.moving = false;
+        this.pressChecked = null;
+        for (const name of FieldNames) {
+            const field = form[name];
+            field.addEventListener('input', (event) => !event.isComposing && this.narrow(field));
+            field.addEventListener('compositionend', () => this.narrow(field));
+            field.addEventListener('paste', (event) => this.paste(field, event));
+            field.addEventListener('focusout', (event) => this.focusLeft(field, event));
+        }
+    }
+
+    isField(element) {
+        return FieldNames.includes(element?.id) && this.form[element.id] === element;
+    }
+
+    // The controls in their Tab order; a switched-off result edit drops out, and a radio group is
+    // entered at its chosen item.
+    tabOrder() {
+        const f = this.form;
+        return [
+            ...FieldNames.map((n) => f[n]),
+            f.IsSdKnown,
+            checked(f.SigLevel),
+            checked(f.KindOfTest),
+            f.CalcBtn,
+            f.ExitBtn,
+            f.TValueEdit,
+            f.DegFreeEdit,
+            f.ProbTEdit,
+            f.ProbFEdit,
+            f.FValueEdit,
+            f.HelpBtn,
+            f.CopyBtn,
+        ].filter((e) => !e.disabled);
+    }
+
+    neighbour(from, backwards) {
+        const order = this.tabOrder();
+        let i = order.indexOf(from);
+        if (i < 0 && from?.type === 'radio') i = order.indexOf(checked(from.closest('fieldset')));
+        if (i < 0) return order[0];
+        return order[(i + (backwards ? -1 : 1) + order.length) % order.length];
+    }
+
+    // Gives a control the focus as Tab does: an edit gets its text selected, so typing replaces it.
+    enter(element) {
+        this.moving = true;
+        try {
+            element.focus();
+            if (isTextInput(element)) element.select();
+        } finally {
+            this.moving = false;
+        }
+    }
+
+    // The check of a field being left: null when it accepts, otherwise a promise that settles once
+    // the error box has been answered and the field has its previous value back.
+    check(field) {
+        const answer = this.form.engine.checkField(field.id, field.value);
+        if (answer.accepted) return null;
+        return messageDlg(answer.message, 'error').then(() => {
+            field.value = answer.restored;
+        });
+    }
+
+    // Leaves the focused control for another, as Tab does, checking a field on the way out.
+    async moveFocus(from, to) {
+        const refusal = this.isField(from) ? this.check(from) : null;
+        if (refusal) await refusal;
+        this.enter(to);
+    }
+
+    // A press is about to take the focus from a field: its check runs now, before the pressed
+    // control reacts, and the focus move that follows checks nothing more. Answers as check() does.
+    checkBeforePress(field) {
+        const refusal = this.check(field);
+        if (!refusal) this.pressChecked = field;
+        return refusal;
+    }
+
+    forgetPress() {
+        this.pressChecked = null;
+    }
+
+    // A press on a control moves the focus there; on a caption or the window's background it moves
+    // nothing, as on the desktop.
+    focusTargetOf(target) {
+        const control = target.closest('input, button, label');
+        if (!control || !this.form.Client.contains(control)) return null;
+        if (control instanceof HTMLLabelElement) {
+            const owned = control.control;
+            return owned && !isTextInput(owned) && !owned.disabled ? owned : null;
+        }
+        return control.disabled ? null : control;
+    }
+
+    // A focus move that came neither by Tab nor by a press (a screen reader's, say) still checks the
+    // field it leaves; the focus stays where it went.
+    focusLeft(field, event) {
+        if (this.moving || this.pressChecked === field || !this.form.started) {
+            if (this.pressChecked === field) this.pressChecked = null;
+            return;
+        }
+        const to = event.relatedTarget;
+        if (!to || !this.form.Client.contains(to) || boxOpen()) return;
+        const refusal = this.check(field);
+        if (refusal) refusal.then(() => this.enter(to));
+    }
+
+    // Full-width digits, signs, point and exponent letters become ASCII as they are typed, so the
+    // field shows and checks what will be read.
+    narrow(field) {
+        const text = field.value;
+        const narrowed = this.form.engine.narrow(text);
+        if (narrowed === text) return;
+        // One character for one, so the cursor and the selection stay where they were.
+        const { selectionStart: start, selectionEnd: end } = field;
+        field.value = narrowed;
+        field.setSelectionRange(start, end);
+    }
+
+    // A pasted cell comes with a line break, which goes; the breaks between several cells become
+    // spaces, so the field shows all it holds, as the desktop's does.
+    paste(field, event) {
+        if (this.form.running || !event.clipboardData) return;
+        event.preventDefault();
+        const text = this.form.engine.entered(event.clipboardData.getData('text/plain'));
+        if (!document.execCommand('insertText', false, text)) field.setRangeText(text, field.selectionStart, field.selectionEnd, 'end');
+    }
+}
