@@ -14,12 +14,12 @@ run_packages=(
     fonts-ipafont-gothic fonts-liberation qt6-translations-l10n
 )
 # The web edition: emscripten for the engine, esbuild for the scripts, ImageMagick for the picture,
-# Python's web server, and Firefox ESR, the second browser its tests drive.
-web_packages=(cmake ninja-build emscripten esbuild nodejs imagemagick python3 firefox-esr)
+# Python's web server.
+web_packages=(cmake ninja-build emscripten esbuild nodejs imagemagick python3)
 packages=(
     "${run_packages[@]}" "${web_packages[@]}"
     clang libclang-rt-14-dev debhelper lintian desktop-file-utils appstream man-db
-    xvfb xauth xdotool xclip x11-utils x11-xserver-utils openbox weston qt6-wayland strace chromium
+    xvfb xauth xdotool xclip x11-utils x11-xserver-utils openbox weston qt6-wayland strace chromium firefox-esr
     g++-aarch64-linux-gnu qemu-user
     qt6-base-dev:arm64 qt6-qpa-plugins:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libboost-dev:arm64
 )
