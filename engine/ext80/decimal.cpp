@@ -9,9 +9,7 @@
 namespace meandiff::fp {
 namespace {
 
-__extension__ typedef unsigned __int128 U128;
-
-constexpr std::uint64_t HalfWord = 0x8000000000000000u;
+using wide::U128;
 
 // An unsigned whole number of any size: 32-bit limbs, least significant first, no zero limbs on
 // top (zero is empty). Only what the two conversions need.
@@ -195,7 +193,7 @@ std::uint64_t roundingWord(const Big& r, const Big& d) {
     Big twice = r;
     shiftLeft(twice, 1);
     const int c = compare(twice, d);
-    return c > 0 ? 0xC000000000000000u : c == 0 ? HalfWord : 0x4000000000000000u;
+    return c > 0 ? wide::AboveHalf : c == 0 ? wide::HalfUnit : wide::BelowHalf;
 }
 
 // m x 10^power for m < 2^64 and |power| <= 27. Both m and 5^|power| (below 2^63) are exact in the
@@ -214,9 +212,8 @@ SoftExt smallDecimal(bool negative, std::uint64_t m, int power) {
 
 Digits18 exactDigits18(ExtBits value) {
     // value = sig * 2^power exactly, with its top bit at 2^top.
-    const std::int32_t field = value.signExponent & 0x7FFF;
     const std::uint64_t sig = value.significand;
-    const std::int64_t power = (field == 0 ? 1 : field) - 16383 - 63;
+    const std::int64_t power = placeExponent(fieldOf(value)) - 63;
     const std::int64_t top = power + 63 - std::countl_zero(sig);
 
     // q = floor(value / 10^k), with k chosen so that q has 19 or 20 digits: then q holds the 18
@@ -291,7 +288,7 @@ SoftExt decimalToExt(bool negative, std::string_view digits, std::int64_t expone
     // smallest subnormal (about 3.65e-4951) and rounds to zero.
     const auto count = static_cast<std::int64_t>(digits.size());
     if (count - 1 + exponent >= 4933)
-        return SoftExt::fromRounded(negative, 1 << 20, HalfWord, 0);
+        return SoftExt::fromRounded(negative, 1 << 20, IntegerBit, 0);
     if (count + exponent <= -4952)
         return negative ? -SoftExt(0) : SoftExt(0);
 
@@ -336,7 +333,7 @@ SoftExt decimalToExt(bool negative, std::string_view digits, std::int64_t expone
     int top = 63;
     std::uint64_t rest;
     if (quotient >> 64 != 0) {
-        rest = ((static_cast<std::uint64_t>(quotient) & 1) != 0 ? HalfWord : 0) | (r.empty() ? 0 : 1);
+        rest = ((static_cast<std::uint64_t>(quotient) & 1) != 0 ? wide::HalfUnit : 0) | (r.empty() ? 0 : 1);
         quotient >>= 1;
         top = 64;
     } else {

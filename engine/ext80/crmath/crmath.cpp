@@ -19,24 +19,8 @@ namespace {
 
 constexpr u128 wide(Word128 w) { return (u128{w.high} << 64) | w.low; }
 
-int leadingZeros(u128 v) {
-    const auto high = static_cast<u64>(v >> 64);
-    return high ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<u64>(v));
-}
-
-// floor(a * b / 2^128), exactly.
-u128 mulHigh(u128 a, u128 b) {
-    const auto a1 = static_cast<u64>(a >> 64), a0 = static_cast<u64>(a);
-    const auto b1 = static_cast<u64>(b >> 64), b0 = static_cast<u64>(b);
-    const u128 low = u128{a0} * b0, mid1 = u128{a1} * b0, mid2 = u128{a0} * b1, high = u128{a1} * b1;
-    const u128 mid = (low >> 64) + static_cast<u64>(mid1) + static_cast<u64>(mid2);
-    return high + (mid1 >> 64) + (mid2 >> 64) + (mid >> 64);
-}
-
-// floor(a * b / 2^64), exactly: the top 128 bits of the 192-bit product.
-u128 mulHigh64(u64 a, u128 b) {
-    return u128{a} * static_cast<u64>(b >> 64) + ((u128{a} * static_cast<u64>(b)) >> 64);
-}
+using wide::mulHigh;
+using wide::mulHigh64;
 
 // A polynomial sum c[0] + s*(c[1] + s*(c[2] + ...)) in Q127 for a small argument given as its
 // magnitude in Q128 and its sign. Every partial sum here stays positive. Each step adds at most
@@ -98,7 +82,7 @@ std::optional<ExtBits> roundFixed(bool negative, u128 sig, long exp2, u128 err) 
 
 // The normalised form of a positive value v * 2^exp2 with error err: shifting left scales both.
 std::optional<ExtBits> roundNormalising(bool negative, u128 v, long exp2, u128 err) {
-    const int shift = leadingZeros(v);
+    const int shift = wide::countLeadingZeros(v);
     return roundFixed(negative, v << shift, exp2 - shift, err << shift);
 }
 
@@ -267,11 +251,11 @@ using namespace crmath;
 
 namespace {
 
-constexpr ExtBits One = {IntegerBit, Bias};
-constexpr ExtBits PlusInfinity = {IntegerBit, MaxField};
-constexpr ExtBits MinusInfinity = {IntegerBit, SignBit | MaxField};
+constexpr ExtBits One = encode(false, Bias, IntegerBit);
+constexpr ExtBits PlusInfinity = encode(false, MaxField, IntegerBit);
+constexpr ExtBits MinusInfinity = encode(true, MaxField, IntegerBit);
 // The x87's answer to an invalid operand: the negative quiet NaN with the smallest payload.
-constexpr ExtBits DefaultNaN = {IntegerBit | (u64{1} << 62), SignBit | MaxField};
+constexpr ExtBits DefaultNaN = encode(true, MaxField, IntegerBit | QuietBit);
 
 struct Fields {
     bool negative;
@@ -279,18 +263,14 @@ struct Fields {
     u64 significand;
 };
 
-Fields fieldsOf(const ExtBits& b) {
-    return {(b.signExponent & SignBit) != 0, b.signExponent & MaxField, b.significand};
-}
+Fields fieldsOf(const ExtBits& b) { return {isNegative(b), fieldOf(b), b.significand}; }
 
 // A NaN argument comes back as the arithmetic gives it back: quiet with its payload, and the
 // default NaN for the encodings the x87 rejects (unnormals, pseudo-infinities, pseudo-NaNs), which
 // count as NaNs too.
 Ext nanResult(Ext x) { return x + x; }
 
-ExtBits halfPi(bool negative) {
-    return {HalfPiRounded, static_cast<std::uint16_t>((negative ? SignBit : 0) | Bias)};
-}
+ExtBits halfPi(bool negative) { return encode(negative, Bias, HalfPiRounded); }
 
 } // namespace
 
@@ -322,7 +302,7 @@ Ext crLn(Ext x) {
         return fromBits(PlusInfinity);
     // Subnormals (and the x87's pseudo-denormals) are normalised: their exponent is that of field 1.
     const int shift = std::countl_zero(f.significand);
-    const Normal n{f.significand << shift, (f.field == 0 ? 1 : f.field) - Bias - shift};
+    const Normal n{f.significand << shift, placeExponent(f.field) - shift};
     if (n.exponent == 0 && n.significand == IntegerBit)
         return fromBits(ExtBits{0, 0}); // ln 1 = +0, the only exact case
     const auto fast = lnFast(n);

@@ -1,23 +1,20 @@
 #pragma once
 
 #include "engine/ext80/ext.h"
+#include "engine/ext80/format.h"
+#include "engine/ext80/wide.h"
 
 #include <cstdint>
 #include <optional>
 
-// What the fast and the accurate evaluations of engine/ext80/crmath/crmath.cpp share: the integer types, the
-// fields of the encoding, and the final packing of a rounded significand. Internal to the engine
-// and its tests.
+// What the fast and the accurate evaluations of exp, ln and atan share: the integer types (short
+// names for engine/ext80/wide.h's) and the final packing of a rounded significand into the
+// encoding of engine/ext80/format.h. Internal to the engine and its tests.
 namespace meandiff::fp::crmath {
 
 using u64 = std::uint64_t;
-__extension__ typedef unsigned __int128 u128;
-__extension__ typedef __int128 s128;
-
-inline constexpr int Bias = 16383;
-inline constexpr int MaxField = 0x7FFF; // the exponent field of infinities and NaNs
-inline constexpr std::uint16_t SignBit = 0x8000;
-inline constexpr u64 IntegerBit = u64{1} << 63;
+using u128 = wide::U128;
+using s128 = wide::S128;
 
 // The encoding of a finite non-zero magnitude with a normalised significand: value = significand
 // * 2^(exponent - 63), the integer bit set.
@@ -31,16 +28,15 @@ struct Normal {
 // rounded significand: in [2^63, 2^64] for a normal result, in [0, 2^63] for a subnormal one, where
 // 2^63 means a carry into the next binade. Gives infinity past the largest finite value.
 inline ExtBits pack(bool negative, long biased, u128 kept) {
-    const std::uint16_t sign = negative ? SignBit : 0;
     if (biased <= 0) // subnormal: the field stays 0 unless the rounding reached the smallest normal
-        return {static_cast<u64>(kept), static_cast<std::uint16_t>(sign | (kept >> 63 ? 1 : 0))};
+        return encode(negative, kept >> 63 ? 1 : 0, wide::low(kept));
     if (kept >> 64) {
         kept >>= 1;
         ++biased;
     }
     if (biased >= MaxField)
-        return {IntegerBit, static_cast<std::uint16_t>(sign | MaxField)};
-    return {static_cast<u64>(kept), static_cast<std::uint16_t>(sign | biased)};
+        return encode(negative, MaxField, IntegerBit);
+    return encode(negative, static_cast<std::uint32_t>(biased), wide::low(kept));
 }
 
 // The fast evaluations: nothing when their rounding test cannot decide. For the arguments the
