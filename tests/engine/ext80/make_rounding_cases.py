@@ -1,8 +1,8 @@
 #!/usr/bin/python3
-"""Writes rounding_cases.inc: operations of the 80-bit extended format whose correct result turns on
-one rounding path (ties to even, a sticky bit, a square root's remainder, the whole-number limits,
-gradual underflow) and decimal texts whose nearest extended value turns on bits far below the
-rounding word, each with its result computed here exactly.
+"""Writes rounding_cases.inc for softext_test.cpp: operations of the 80-bit extended format whose
+correct result turns on one rounding path (ties to even, a sticky bit, a square root's remainder,
+the whole-number limits, gradual underflow) and decimal texts whose nearest extended value turns on
+bits far below the rounding word, each with its result computed here exactly.
 
 The reference is Python's own integers and fractions: every operand and decimal text is an exact
 rational, the operation is carried out exactly, and the result is rounded once to nearest with ties
