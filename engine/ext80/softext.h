@@ -195,18 +195,24 @@ inline SoftExt SoftExt::addCore(bool nx, std::int32_t ex, std::uint64_t sx, bool
     }
     // Both significands at bit 126, a bit left free above for a carry; what y's shift pushes out
     // only counts as non-zero ("jammed" into the lowest bit), which is all the rounding needs.
-    const U128 big = static_cast<U128>(sx) << 63;
-    const U128 small = wide::shiftRightJam(static_cast<U128>(sy) << 63, ex - ey);
+    const U128 big = wide::join(sx >> 1, sx << 63);
+    const U128 small = wide::shiftRightJam(wide::join(sy >> 1, sy << 63), ex - ey);
     const U128 sum = nx == ny ? big + small : big - small;
+    if (nx == ny && (sum >> 126) != 0) {
+        // The usual sum, of a normal x: its top bit lies at 126 or 127, with no search for it.
+        if ((sum >> 127) != 0)
+            return round(nx, ex + 1, sum);
+        return round(nx, ex, sum << 1);
+    }
     if (sum == 0)
         return SoftExt(); // x - x is +0 when rounding to nearest
     const int shift = wide::countLeadingZeros(sum);
-    return round(nx, ex + 1 - shift, sum << shift);
+    return round(nx, ex + 1 - shift, wide::shiftLeft(sum, shift));
 }
 
 inline SoftExt SoftExt::mulCore(bool negative, std::int32_t ex, std::uint64_t sx, std::int32_t ey,
                                 std::uint64_t sy) {
-    U128 product = static_cast<U128>(sx) * sy; // in [2^126, 2^128)
+    U128 product = wide::multiply64(sx, sy); // in [2^126, 2^128)
     std::int32_t exponent = ex + ey - Bias + 1;
     if ((product >> 127) == 0) {
         product <<= 1;
@@ -220,11 +226,11 @@ inline SoftExt SoftExt::mulCore(bool negative, std::int32_t ex, std::uint64_t sx
 inline SoftExt SoftExt::divCore(bool negative, std::int32_t ex, std::uint64_t sx, std::int32_t ey,
                                 std::uint64_t sy) {
     std::int32_t exponent = ex - ey + Bias;
-    U128 dividend = static_cast<U128>(sx) << 63;
-    if (sx < sy) {
-        dividend <<= 1;
-        --exponent;
-    }
+    // sx * 2^63, or sx * 2^64 when sx < sy, written by words (a shift by either amount would be one
+    // of variable length).
+    const bool below = sx < sy;
+    const U128 dividend = below ? wide::join(sx, 0) : wide::join(sx >> 1, sx << 63);
+    exponent -= below ? 1 : 0;
     std::uint64_t remainder;
     const std::uint64_t q = wide::divide128by64(dividend, sy, remainder);
     return round(negative, exponent, wide::join(q, wide::roundingWord(remainder, sy)));
