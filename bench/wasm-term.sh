@@ -12,13 +12,7 @@ turns=${1:-5}
 cmake --preset default >/dev/null
 cmake --build build --target term_timing >/dev/null
 
-# Debian's emscripten, set up as scripts/web.sh sets it up.
-export NODE_PATH=/usr/share/nodejs
-export EM_CACHE="$PWD/build-web/em-cache"
-mkdir -p "$EM_CACHE"
-for entry in sysroot build sysroot_install.stamp; do
-    ln -sfn "/usr/share/emscripten/cache/$entry" "$EM_CACHE/$entry"
-done
+source scripts/emscripten-env.sh
 emcmake cmake -S . -B build-web/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMEANDIFF_SOFT_EXT=ON \
     -DMEANDIFF_BUILD_WINDOW=OFF -DMEANDIFF_BUILD_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-web/bench --target term_timing >/dev/null
