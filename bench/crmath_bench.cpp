@@ -79,9 +79,7 @@ template <typename F> void runAccurate(benchmark::State& state, Range range, F f
     std::size_t i = 0;
     for (auto _ : state) {
         const ExtBits b = bitsOf(v[i]);
-        const int field = b.signExponent & 0x7FFF;
-        benchmark::DoNotOptimize(
-            f((b.signExponent & 0x8000) != 0, crmath::Normal{b.significand, field - 16383}));
+        benchmark::DoNotOptimize(f(isNegative(b), crmath::Normal{b.significand, fieldOf(b) - Bias}));
         i = (i + 1) & 4095;
     }
 }

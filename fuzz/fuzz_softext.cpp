@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     }
 
     // The 18 digits of a finite, non-zero value that arithmetic can make (printf misreads pseudo-denormals).
-    const bool pseudoDenormal = (a.signExponent & 0x7FFF) == 0 && (a.significand >> 63) != 0;
+    const bool pseudoDenormal = meandiff::fp::fieldOf(a) == 0 && (a.significand >> 63) != 0;
     if (std::isfinite(ha) && ha != 0 && !sa.isNaN() && !pseudoDenormal) {
         const auto mine = meandiff::fp::exactDigits18(a);
         if (x87::printfDigits18(ha) !=

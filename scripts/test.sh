@@ -23,10 +23,11 @@ cmake --preset default >/dev/null
 cmake --build --preset default
 suite default
 
-# The differential test compares the two types whichever one Ext is: the default run covers it.
+# The differential test again: the soft build's 128-bit primitives go by 64-bit words, as in
+# WebAssembly, and are compared with the x87 only here.
 cmake --preset soft >/dev/null
 cmake --build --preset soft
-suite soft softext_differential
+suite soft
 
 # arm64, cross-built with Debian's aarch64 toolchain: the engine, batch and offscreen window tests
 # run under qemu-aarch64. The preset leaves out the test that sums a billion terms (six minutes

@@ -22,14 +22,7 @@ done
 scripts/install-deps.sh --web
 work=build-web
 
-# Debian's emscripten finds its own JavaScript tools through NODE_PATH, and wants a cache it may lock:
-# its prebuilt libraries, linked into a folder of ours.
-export NODE_PATH=/usr/share/nodejs
-export EM_CACHE="$PWD/$work/em-cache"
-mkdir -p "$EM_CACHE"
-for entry in sysroot build sysroot_install.stamp; do
-    ln -sfn "/usr/share/emscripten/cache/$entry" "$EM_CACHE/$entry"
-done
+source scripts/emscripten-env.sh
 
 # The engine: our own extended type, as WebAssembly has no 80-bit format; never fast-math, and
 # -ffp-contract=off as everywhere (the engine's compile options).

@@ -1,174 +1,16 @@
 #include "engine/ext80/decimal.h"
 
+#include "engine/ext80/nat.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string>
-#include <vector>
 
 namespace meandiff::fp {
 namespace {
 
-__extension__ typedef unsigned __int128 U128;
-
-constexpr std::uint64_t HalfWord = 0x8000000000000000u;
-
-// An unsigned whole number of any size: 32-bit limbs, least significant first, no zero limbs on
-// top (zero is empty). Only what the two conversions need.
-using Big = std::vector<std::uint32_t>;
-
-void trim(Big& a) {
-    while (!a.empty() && a.back() == 0)
-        a.pop_back();
-}
-
-// a = a * m + add
-void mulSmall(Big& a, std::uint32_t m, std::uint32_t add = 0) {
-    std::uint64_t carry = add;
-    for (auto& limb : a) {
-        const std::uint64_t v = std::uint64_t{limb} * m + carry;
-        limb = static_cast<std::uint32_t>(v);
-        carry = v >> 32;
-    }
-    if (carry != 0)
-        a.push_back(static_cast<std::uint32_t>(carry));
-    trim(a);
-}
-
-void mulPow5(Big& a, std::int64_t power) {
-    constexpr std::uint32_t Pow5_13 = 1220703125; // the largest power of 5 in 32 bits
-    for (; power >= 13; power -= 13)
-        mulSmall(a, Pow5_13);
-    std::uint32_t rest = 1;
-    for (; power > 0; --power)
-        rest *= 5;
-    mulSmall(a, rest);
-}
-
-void shiftLeft(Big& a, std::int64_t count) {
-    if (a.empty() || count <= 0)
-        return;
-    const auto limbs = static_cast<std::size_t>(count / 32);
-    const auto bits = static_cast<unsigned>(count % 32);
-    if (bits != 0) {
-        std::uint32_t carry = 0;
-        for (auto& limb : a) {
-            const std::uint32_t next = limb >> (32 - bits);
-            limb = (limb << bits) | carry;
-            carry = next;
-        }
-        if (carry != 0)
-            a.push_back(carry);
-    }
-    a.insert(a.begin(), limbs, 0);
-}
-
-std::int64_t bitLength(const Big& a) {
-    if (a.empty())
-        return 0;
-    return static_cast<std::int64_t>(a.size()) * 32 - std::countl_zero(a.back());
-}
-
-std::uint32_t limbAt(const Big& a, std::int64_t i) {
-    return i >= 0 && static_cast<std::size_t>(i) < a.size() ? a[static_cast<std::size_t>(i)] : 0;
-}
-
-// The 64 bits of a from bit pos up (bits below 0 read as zero).
-std::uint64_t bitsAt(const Big& a, std::int64_t pos) {
-    std::uint64_t out = 0;
-    for (int k = 0; k < 64; k += 32) {
-        const std::int64_t p = pos + k;
-        const std::int64_t limb = p >= 0 ? p / 32 : (p - 31) / 32;
-        const auto shift = static_cast<unsigned>(p - limb * 32);
-        std::uint64_t word = limbAt(a, limb) | (std::uint64_t{limbAt(a, limb + 1)} << 32);
-        word >>= shift;
-        out |= (word & 0xFFFFFFFFu) << k;
-    }
-    return out;
-}
-
-bool anyBitsBelow(const Big& a, std::int64_t pos) {
-    if (pos <= 0)
-        return false;
-    const auto full =
-        static_cast<std::size_t>(std::min<std::int64_t>(pos / 32, static_cast<std::int64_t>(a.size())));
-    for (std::size_t i = 0; i < full; ++i)
-        if (a[i] != 0)
-            return true;
-    const auto bits = static_cast<unsigned>(pos % 32);
-    return bits != 0 && (limbAt(a, pos / 32) & ((1u << bits) - 1)) != 0;
-}
-
-int compare(const Big& a, const Big& b) {
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    for (std::size_t i = a.size(); i-- > 0;)
-        if (a[i] != b[i])
-            return a[i] < b[i] ? -1 : 1;
-    return 0;
-}
-
-// a = a - b, for a >= b.
-void subtract(Big& a, const Big& b) {
-    std::int64_t borrow = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        std::int64_t v = std::int64_t{a[i]} - (i < b.size() ? b[i] : 0) - borrow;
-        borrow = v < 0 ? 1 : 0;
-        a[i] = static_cast<std::uint32_t>(v + (borrow << 32));
-    }
-    trim(a);
-}
-
-// a * m, for m below 2^94 (each limb's product and carry then fit 128 bits).
-Big mulWide(const Big& a, U128 m) {
-    Big out;
-    out.reserve(a.size() + 4);
-    U128 carry = 0;
-    for (const std::uint32_t limb : a) {
-        const U128 v = static_cast<U128>(limb) * m + carry;
-        out.push_back(static_cast<std::uint32_t>(v));
-        carry = v >> 32;
-    }
-    for (; carry != 0; carry >>= 32)
-        out.push_back(static_cast<std::uint32_t>(carry));
-    trim(out);
-    return out;
-}
-
-// floor(a / b) for a below 2^67 * b, with the remainder left in r: estimates from the top bits of
-// r and b (never too high), each taking away all but a few units of what is left.
-U128 divide(const Big& a, const Big& b, Big& r) {
-    const std::int64_t t = std::max<std::int64_t>(0, bitLength(b) - 61);
-    const std::uint64_t bTop = bitsAt(b, t); // below 2^61, so bTop + 1 cannot wrap
-    r = a;
-    U128 quotient = 0;
-    while (compare(r, b) >= 0) {
-        // r >> t fits 128 bits: r < 2^67 * b < 2^67 * 2^(t + 61).
-        const U128 rTop = (static_cast<U128>(bitsAt(r, t + 64)) << 64) | bitsAt(r, t);
-        U128 estimate = rTop / (bTop + 1);
-        if (estimate == 0)
-            estimate = 1;
-        subtract(r, mulWide(b, estimate));
-        quotient += estimate;
-    }
-    return quotient;
-}
-
-Big fromDigits(std::string_view digits) {
-    Big a;
-    std::size_t i = 0;
-    while (i < digits.size()) {
-        const std::size_t n = std::min<std::size_t>(9, digits.size() - i);
-        std::uint32_t chunk = 0;
-        std::uint32_t scale = 1;
-        for (std::size_t k = 0; k < n; ++k, ++i) {
-            chunk = chunk * 10 + static_cast<std::uint32_t>(digits[i] - '0');
-            scale *= 10;
-        }
-        mulSmall(a, scale, chunk);
-    }
-    return a;
-}
+using wide::U128;
 
 // The decimal digits of a 128-bit whole number.
 std::string decimalOf(U128 v) {
@@ -181,21 +23,12 @@ std::string decimalOf(U128 v) {
     return std::string(buf.data() + i, buf.size() - i);
 }
 
-Big bigOf(U128 v) {
-    Big a;
-    for (; v != 0; v >>= 32)
-        a.push_back(static_cast<std::uint32_t>(v));
-    return a;
-}
-
 // The rounding word (see SoftExt::fromRounded) of a remainder r of a division by d.
-std::uint64_t roundingWord(const Big& r, const Big& d) {
-    if (r.empty())
+std::uint64_t roundingWord(const Nat& r, const Nat& d) {
+    if (r.isZero())
         return 0;
-    Big twice = r;
-    shiftLeft(twice, 1);
-    const int c = compare(twice, d);
-    return c > 0 ? 0xC000000000000000u : c == 0 ? HalfWord : 0x4000000000000000u;
+    const auto c = (r << 1) <=> d;
+    return c > 0 ? wide::AboveHalf : c == 0 ? wide::HalfUnit : wide::BelowHalf;
 }
 
 // m x 10^power for m < 2^64 and |power| <= 27. Both m and 5^|power| (below 2^63) are exact in the
@@ -214,9 +47,8 @@ SoftExt smallDecimal(bool negative, std::uint64_t m, int power) {
 
 Digits18 exactDigits18(ExtBits value) {
     // value = sig * 2^power exactly, with its top bit at 2^top.
-    const std::int32_t field = value.signExponent & 0x7FFF;
     const std::uint64_t sig = value.significand;
-    const std::int64_t power = (field == 0 ? 1 : field) - 16383 - 63;
+    const std::int64_t power = placeExponent(fieldOf(value)) - 63;
     const std::int64_t top = power + 63 - std::countl_zero(sig);
 
     // q = floor(value / 10^k), with k chosen so that q has 19 or 20 digits: then q holds the 18
@@ -229,29 +61,28 @@ Digits18 exactDigits18(ExtBits value) {
     for (;;) {
         if (k < 0) {
             // value / 10^k = sig * 5^-k * 2^(power - k): a product and a shift, no division.
-            Big n = bigOf(sig);
-            mulPow5(n, -k);
+            Nat n(sig);
+            n.mulPow5(-k);
             const std::int64_t shift = power - k;
             if (shift >= 0) {
-                shiftLeft(n, shift);
-                q = (static_cast<U128>(bitsAt(n, 64)) << 64) | bitsAt(n, 0);
+                q = (n << shift).low128();
                 inexact = false;
             } else {
-                q = (static_cast<U128>(bitsAt(n, -shift + 64)) << 64) | bitsAt(n, -shift);
-                inexact = anyBitsBelow(n, -shift);
+                q = wide::join(n.bitsAt(-shift + 64), n.bitsAt(-shift));
+                inexact = n.anyBitsBelow(-shift);
             }
         } else {
             // value / 10^k = sig * 2^(power - k) / 5^k: the one case that divides (values past 10^18).
-            Big a = bigOf(sig);
-            Big b{1};
-            mulPow5(b, k);
+            Nat a(sig);
+            Nat b(1);
+            b.mulPow5(k);
             if (power - k >= 0)
-                shiftLeft(a, power - k);
+                a = a << (power - k);
             else
-                shiftLeft(b, k - power);
-            Big r;
-            q = divide(a, b, r);
-            inexact = !r.empty();
+                b = b << (k - power);
+            Nat r;
+            q = Nat::divide(a, b, r).low128(); // below 2 * 10^19 by the choice of k
+            inexact = !r.isZero();
         }
         constexpr U128 Low = static_cast<U128>(1000000000000000000u); // 10^18
         if (q < Low)
@@ -291,7 +122,7 @@ SoftExt decimalToExt(bool negative, std::string_view digits, std::int64_t expone
     // smallest subnormal (about 3.65e-4951) and rounds to zero.
     const auto count = static_cast<std::int64_t>(digits.size());
     if (count - 1 + exponent >= 4933)
-        return SoftExt::fromRounded(negative, 1 << 20, HalfWord, 0);
+        return SoftExt::fromRounded(negative, 1 << 20, IntegerBit, 0);
     if (count + exponent <= -4952)
         return negative ? -SoftExt(0) : SoftExt(0);
 
@@ -302,15 +133,15 @@ SoftExt decimalToExt(bool negative, std::string_view digits, std::int64_t expone
         return smallDecimal(negative, m, static_cast<int>(exponent));
     }
 
-    Big m = fromDigits(digits);
+    Nat m = Nat::fromDecimal(digits);
     if (exponent >= 0) {
         // An exact whole number: its top 64 bits, the next 64 as the rounding word, and anything
         // further down as a sticky bit.
-        mulPow5(m, exponent);
-        shiftLeft(m, exponent);
-        const std::int64_t length = bitLength(m);
-        const std::uint64_t sig = bitsAt(m, length - 64);
-        const std::uint64_t rest = bitsAt(m, length - 128) | (anyBitsBelow(m, length - 128) ? 1 : 0);
+        m.mulPow5(exponent);
+        m = m << exponent;
+        const std::int64_t length = m.bitLength();
+        const std::uint64_t sig = m.bitsAt(length - 64);
+        const std::uint64_t rest = m.bitsAt(length - 128) | (m.anyBitsBelow(length - 128) ? 1 : 0);
         return SoftExt::fromRounded(negative, static_cast<std::int32_t>(length - 1), sig, rest);
     }
 
@@ -318,25 +149,24 @@ SoftExt decimalToExt(bool negative, std::string_view digits, std::int64_t expone
     // b = 5^q * 2^bShift scaled so that b has at least 64 bits and a 64 bits more than b: the
     // quotient then has 64 or 65 bits.
     const std::int64_t q = -exponent;
-    Big b{1};
-    mulPow5(b, q);
-    std::int64_t bShift = std::max<std::int64_t>(0, 64 - bitLength(b));
-    std::int64_t aShift = bitLength(b) + bShift + 64 - bitLength(m);
+    Nat b(1);
+    b.mulPow5(q);
+    std::int64_t bShift = std::max<std::int64_t>(0, 64 - b.bitLength());
+    std::int64_t aShift = b.bitLength() + bShift + 64 - m.bitLength();
     if (aShift < 0) {
         bShift -= aShift;
         aShift = 0;
     }
-    shiftLeft(b, bShift);
-    shiftLeft(m, aShift);
-    Big& a = m;
+    b = b << bShift;
+    const Nat a = m << aShift;
 
-    Big r;
-    U128 quotient = divide(a, b, r);
+    Nat r;
+    U128 quotient = Nat::divide(a, b, r).low128(); // 64 or 65 bits
 
     int top = 63;
     std::uint64_t rest;
     if (quotient >> 64 != 0) {
-        rest = ((static_cast<std::uint64_t>(quotient) & 1) != 0 ? HalfWord : 0) | (r.empty() ? 0 : 1);
+        rest = ((static_cast<std::uint64_t>(quotient) & 1) != 0 ? wide::HalfUnit : 0) | (r.isZero() ? 0 : 1);
         quotient >>= 1;
         top = 64;
     } else {

@@ -60,7 +60,7 @@ inline long double squareRoot(long double v) { return std::sqrt(v); }
 #endif
 inline SoftExt squareRoot(SoftExt v) { return SoftExt::sqrt(v); }
 
-// An extended value from its encoding, field by field (see ExtBits).
+// An extended value from its encoding, field by field (see engine/ext80/format.h).
 inline Ext fromBits(ExtBits bits) {
 #if defined(MEANDIFF_EXT_IS_SOFT)
     return SoftExt::fromBits(bits);
@@ -82,9 +82,5 @@ inline SoftExt scaleBy(SoftExt value, int k) { return SoftExt::scaleBy(value, k)
 inline int exponentOf(long double value) { return std::ilogb(value); }
 #endif
 inline int exponentOf(SoftExt value) { return SoftExt::exponentOf(value); }
-
-// The exponents of the smallest normal and the largest finite value.
-constexpr int MinNormalExponent = -16382;
-constexpr int MaxExponent = 16383;
 
 } // namespace meandiff::fp

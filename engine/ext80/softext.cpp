@@ -9,19 +9,12 @@
 namespace meandiff::fp {
 namespace {
 
-__extension__ typedef unsigned __int128 U128;
-
-constexpr std::uint64_t IntegerBit = 0x8000000000000000u;
-constexpr std::uint64_t QuietBit = 0x4000000000000000u;
-constexpr std::int32_t InfExponent = 0x7FFF; // infinities and NaNs
-
-std::uint64_t hi(U128 v) { return static_cast<std::uint64_t>(v >> 64); }
-std::uint64_t lo(U128 v) { return static_cast<std::uint64_t>(v); }
-U128 join(std::uint64_t h, std::uint64_t l) { return (static_cast<U128>(h) << 64) | l; }
+using wide::join;
+using wide::U128;
 
 // A value in the making: sign, biased exponent (it may lie outside the format's range before
-// rounding), and 128 bits whose top 64 become the significand. The low 64, the rounding word, hold
-// the part below the last place: 0x8000... is exactly half a unit.
+// rounding), and 128 bits whose top 64 become the significand. The low 64 are the rounding word
+// (wide::HalfUnit is exactly half a unit).
 struct Unrounded {
     bool negative;
     std::int32_t exponent;
@@ -29,14 +22,14 @@ struct Unrounded {
 };
 
 SoftExt pack(bool negative, std::uint32_t exponent, std::uint64_t sig) {
-    return SoftExt::fromBits({sig, static_cast<std::uint16_t>(exponent | (negative ? 0x8000u : 0u))});
+    return SoftExt::fromBits(encode(negative, exponent, sig));
 }
 
-SoftExt infinity(bool negative) { return pack(negative, InfExponent, IntegerBit); }
+SoftExt infinity(bool negative) { return pack(negative, MaxField, IntegerBit); }
 SoftExt zero(bool negative) { return pack(negative, 0, 0); }
 
 // The x87's default NaN ("real indefinite"): what an invalid operation yields.
-SoftExt defaultNaN() { return pack(true, InfExponent, IntegerBit | QuietBit); }
+SoftExt defaultNaN() { return pack(true, MaxField, IntegerBit | QuietBit); }
 
 // The one rounding routine: to nearest, ties to even, at 64 bits; a result below the normal range is
 // first shifted to the subnormal position and rounded there (gradual underflow), and one past the
@@ -45,12 +38,11 @@ SoftExt roundPack(Unrounded v) {
     std::int32_t exponent = v.exponent;
     U128 bits = v.bits;
     if (exponent <= 0) {
-        bits = detail::shiftRightJam(bits, 1 - exponent);
+        bits = wide::shiftRightJam(bits, 1 - exponent);
         exponent = 0;
     }
-    std::uint64_t sig = hi(bits);
-    const std::uint64_t rest = lo(bits);
-    if (rest > IntegerBit || (rest == IntegerBit && (sig & 1) != 0)) {
+    std::uint64_t sig = wide::high(bits);
+    if (wide::roundsUp(sig, wide::low(bits))) {
         ++sig;
         if (sig == 0) { // carried out of the significand: 1.0 times the next power of two
             sig = IntegerBit;
@@ -60,7 +52,7 @@ SoftExt roundPack(Unrounded v) {
     // A subnormal that rounded up into the integer bit is the smallest normal number.
     if (exponent == 0 && (sig & IntegerBit) != 0)
         exponent = 1;
-    if (exponent >= InfExponent)
+    if (exponent >= MaxField)
         return infinity(v.negative);
     return pack(v.negative, static_cast<std::uint32_t>(exponent), sig);
 }
@@ -75,8 +67,7 @@ struct Parts {
 
 Parts partsOf(SoftExt a) {
     const ExtBits b = a.bits();
-    const std::int32_t e = b.signExponent & 0x7FFF;
-    return {(b.signExponent & 0x8000) != 0, e == 0 ? 1 : e, b.significand};
+    return {isNegative(b), placeExponent(fieldOf(b)) + Bias, b.significand};
 }
 
 // Brings a non-zero subnormal's integer bit to the top, lowering its exponent below 1.
@@ -89,15 +80,15 @@ Parts normalized(Parts p) {
 // for, as every x87 result is; any other encoding unchanged.
 SoftExt canonical(SoftExt a) {
     ExtBits b = a.bits();
-    if ((b.signExponent & 0x7FFF) == 0 && (b.significand & IntegerBit) != 0)
+    if (fieldOf(b) == 0 && (b.significand & IntegerBit) != 0)
         b.signExponent |= 1;
     return SoftExt::fromBits(b);
 }
 
-bool isZero(SoftExt a) { return a.bits().significand == 0 && (a.bits().signExponent & 0x7FFF) == 0; }
+bool isZero(SoftExt a) { return a.bits().significand == 0 && fieldOf(a.bits()) == 0; }
 
 // A finite value in a supported encoding: a zero, a subnormal or a normal number.
-bool isFinite(SoftExt a) { return (a.bits().signExponent & 0x7FFF) != InfExponent && !a.isNaN(); }
+bool isFinite(SoftExt a) { return fieldOf(a.bits()) != MaxField && !a.isNaN(); }
 
 // The NaN an operation with a NaN operand yields, by the x87's rules: that NaN made quiet; of two,
 // the quiet one, or of two alike the one with the larger significand. Called only when an operand
@@ -105,7 +96,7 @@ bool isFinite(SoftExt a) { return (a.bits().signExponent & 0x7FFF) != InfExponen
 SoftExt propagateNaN(SoftExt a, SoftExt b) {
     const auto isRealNaN = [](SoftExt x) {
         const ExtBits bits = x.bits();
-        return (bits.signExponent & 0x7FFF) == InfExponent && (bits.significand & IntegerBit) != 0 &&
+        return fieldOf(bits) == MaxField && (bits.significand & IntegerBit) != 0 &&
                bits.significand != IntegerBit;
     };
     const auto quiet = [](SoftExt x) {
@@ -116,7 +107,7 @@ SoftExt propagateNaN(SoftExt a, SoftExt b) {
     // An encoding the x87 refuses is an invalid operand, whatever the other one is.
     const auto refused = [](SoftExt x) {
         const ExtBits bits = x.bits();
-        return (bits.signExponent & 0x7FFF) != 0 && (bits.significand & IntegerBit) == 0;
+        return fieldOf(bits) != 0 && (bits.significand & IntegerBit) == 0;
     };
     if (refused(a) || refused(b))
         return defaultNaN();
@@ -134,28 +125,6 @@ SoftExt propagateNaN(SoftExt a, SoftExt b) {
         return quiet(a.signBit() ? b : a);
     }
     return quiet(nanA ? a : b);
-}
-
-// floor(sqrt(v)) of v in [2^126, 2^128), with whether the root is exact and whether the exact root
-// lies above r + 1/2.
-std::uint64_t sqrt128(U128 v, bool& inexact, bool& aboveHalf) {
-    // A double estimate is good to about 2^11 here; one Newton step from it gets within 1, and the
-    // two loops settle the last unit with exact integers.
-    const double estimate = std::sqrt(static_cast<double>(v));
-    U128 r = estimate >= 18446744073709551615.0 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(estimate);
-    r = (r + v / r) / 2;
-    if (r > ~std::uint64_t{0})
-        r = ~std::uint64_t{0};
-    while (r * r > v)
-        --r;
-    U128 rest = v - r * r;
-    while (rest > 2 * r) { // (r + 1)^2 <= v
-        rest -= 2 * r + 1;
-        ++r;
-    }
-    inexact = rest != 0;
-    aboveHalf = rest > r; // v > r^2 + r + 1/4 exactly when v - r^2 > r: never a tie
-    return static_cast<std::uint64_t>(r);
 }
 
 } // namespace
@@ -241,11 +210,10 @@ SoftExt SoftExt::sqrt(SoftExt a) {
     const std::int32_t e = x.exponent - Bias;
     const bool odd = (e & 1) != 0;
     const U128 radicand = static_cast<U128>(x.sig) << (odd ? 64 : 63);
-    bool inexact = false;
-    bool aboveHalf = false;
-    const std::uint64_t root = sqrt128(radicand, inexact, aboveHalf);
+    U128 remainder = 0;
+    const std::uint64_t root = wide::squareRoot(radicand, remainder);
     const std::int32_t halfPower = (e - (odd ? 127 : 126)) / 2; // exact: the difference is even
-    const std::uint64_t word = !inexact ? 0 : aboveHalf ? 0xC000000000000000u : 0x4000000000000000u;
+    const std::uint64_t word = remainder == 0 ? 0 : remainder > root ? wide::AboveHalf : wide::BelowHalf;
     return roundPack({false, Bias + 63 + halfPower, join(root, word)});
 }
 
@@ -289,7 +257,7 @@ SoftExt SoftExt::fromDouble(double v) {
         if (fraction == 0)
             return infinity(negative);
         // A NaN keeps its payload and is made quiet, as the x87's load does.
-        return pack(negative, InfExponent, IntegerBit | QuietBit | (fraction << 11));
+        return pack(negative, MaxField, IntegerBit | QuietBit | (fraction << 11));
     }
     if (e == 0) {
         if (fraction == 0)
@@ -327,7 +295,7 @@ double SoftExt::toDouble(SoftExt a) {
             kept = x.sig >> dropped;
             rest = x.sig << (64 - dropped);
         }
-        if (rest > IntegerBit || (rest == IntegerBit && (kept & 1) != 0))
+        if (wide::roundsUp(kept, rest))
             ++kept;
         if (e < 1)
             e = 0; // kept is now the subnormal's field, or 2^52 if it rounded up to the normal range
@@ -364,7 +332,7 @@ std::int64_t SoftExt::toInt64(SoftExt a, bool nearest) {
         magnitude = dropped == 64 ? 0 : x.sig >> dropped;
         if (nearest) {
             const std::uint64_t rest = dropped == 64 ? x.sig : x.sig << (64 - dropped);
-            if (rest > IntegerBit || (rest == IntegerBit && (magnitude & 1) != 0))
+            if (wide::roundsUp(magnitude, rest))
                 ++magnitude;
         }
     }
@@ -388,7 +356,7 @@ SoftExt::Order SoftExt::compare(SoftExt a, SoftExt b) {
     // A pseudo-denormal (exponent field 0 with the integer bit) has the value it would have with
     // exponent field 1: compare it there. Otherwise field and significand order the magnitudes.
     const auto key = [](SoftExt x) {
-        const auto e = static_cast<std::uint32_t>(x.se_ & 0x7FFFu);
+        const auto e = static_cast<std::uint32_t>(x.field());
         return join(e == 0 && (x.sig_ & IntegerBit) != 0 ? 1 : e, x.sig_);
     };
     if (a.signBit() != b.signBit())
@@ -427,10 +395,9 @@ SoftExt::operator long double() const {
 #else
     if (isNaN())
         return std::numeric_limits<long double>::quiet_NaN();
-    const std::int32_t field = se_ & 0x7FFF;
     const long double magnitude =
         isInf() ? std::numeric_limits<long double>::infinity()
-                : std::ldexp(static_cast<long double>(sig_), (field == 0 ? 1 : field) - Bias - 63);
+                : std::ldexp(static_cast<long double>(sig_), placeExponent(field()) - 63);
     return signBit() ? -magnitude : magnitude;
 #endif
 }

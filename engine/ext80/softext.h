@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/ext80/format.h"
+#include "engine/ext80/wide.h"
+
 #include <bit>
 #include <concepts>
 #include <cstdint>
@@ -15,64 +18,9 @@
 //
 // The layout follows one design throughout: each operation first deals with its special operands
 // (zeros, subnormals, infinities, NaNs, and the encodings the x87 refuses) by name, then works on
-// whole significands in 128-bit integers, and hands its result to one shared rounding routine.
+// whole significands in 128-bit integers (engine/ext80/wide.h), and hands its result to one shared
+// rounding routine. The encoding's fields are those of engine/ext80/format.h.
 namespace meandiff::fp {
-
-namespace detail {
-__extension__ typedef unsigned __int128 U128;
-
-inline int countLeadingZeros(U128 v) {
-    const auto high = static_cast<std::uint64_t>(v >> 64);
-    return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(v));
-}
-
-// v shifted right by count, with every bit shifted out ORed into the lowest bit ("jammed"), so that
-// the rounding still sees that something was lost.
-inline U128 shiftRightJam(U128 v, std::int32_t count) {
-    if (count <= 0)
-        return v;
-    if (count >= 128)
-        return v != 0 ? 1 : 0;
-    const U128 lost = v & ((static_cast<U128>(1) << count) - 1);
-    return (v >> count) | (lost != 0 ? 1 : 0);
-}
-
-// The quotient of a dividend whose high word is below the divisor, so that it fits 64 bits, and its
-// remainder: one hardware division on x86-64 instead of the library's general 128-bit one.
-inline std::uint64_t divide128by64(U128 dividend, std::uint64_t divisor, std::uint64_t& remainder) {
-#if defined(__x86_64__)
-    std::uint64_t q;
-    __asm__("divq %4"
-            : "=a"(q), "=d"(remainder)
-            : "a"(static_cast<std::uint64_t>(dividend)), "d"(static_cast<std::uint64_t>(dividend >> 64)),
-              "rm"(divisor));
-    return q;
-#else
-    const U128 q = dividend / divisor;
-    remainder = static_cast<std::uint64_t>(dividend - q * divisor);
-    return static_cast<std::uint64_t>(q);
-#endif
-}
-
-// The rounding word for a remainder r of a division by d: only whether r is zero, below, at or above
-// half of d matters (0, 0x4000..., 0x8000..., 0xC000...), for rounding at the last place and for any
-// later shift. Without branches: whether a quotient rounds up is as good as random.
-inline std::uint64_t roundingWord(std::uint64_t r, std::uint64_t d) {
-    const std::uint64_t other = d - r; // r > d/2 exactly when r > d - r
-    return (static_cast<std::uint64_t>(r != 0 && r != other) << 62) |
-           (static_cast<std::uint64_t>(r >= other) << 63);
-}
-} // namespace detail
-
-// An extended value's encoding, field by field: bit 15 of signExponent is the sign, its low 15 bits
-// the biased exponent (bias 16383; 0 for zeros and subnormals, 0x7FFF for infinities and NaNs), and
-// significand holds all 64 bits, the integer bit included. Code that must see the bits (exact
-// decimal texts, the elementary functions) goes through bitsOf and fromBits, never through a type.
-struct ExtBits {
-    std::uint64_t significand;
-    std::uint16_t signExponent;
-    friend bool operator==(const ExtBits&, const ExtBits&) = default;
-};
 
 class SoftExt {
 public:
@@ -149,58 +97,54 @@ public:
     // INT_MIN for zeros and NaNs, INT_MAX for infinities. As ilogb does for long double on x86.
     static int exponentOf(SoftExt a);
 
-    constexpr SoftExt negated() const { return SoftExt(sig_, static_cast<std::uint16_t>(se_ ^ 0x8000u)); }
-    constexpr SoftExt magnitude() const { return SoftExt(sig_, static_cast<std::uint16_t>(se_ & 0x7FFFu)); }
+    constexpr SoftExt negated() const { return SoftExt(sig_, static_cast<std::uint16_t>(se_ ^ SignBit)); }
+    constexpr SoftExt magnitude() const {
+        return SoftExt(sig_, static_cast<std::uint16_t>(se_ & ExponentMask));
+    }
     constexpr bool isNaN() const {
         // Every encoding the x87 refuses as an operand counts as a NaN: it only ever yields one.
-        return ((se_ & 0x7FFFu) == 0x7FFF && sig_ != IntegerBit) || isUnsupported();
+        return (field() == MaxField && sig_ != IntegerBit) || isUnsupported();
     }
-    constexpr bool isInf() const { return (se_ & 0x7FFFu) == 0x7FFF && sig_ == IntegerBit; }
-    constexpr bool signBit() const { return (se_ & 0x8000u) != 0; }
+    constexpr bool isInf() const { return field() == MaxField && sig_ == IntegerBit; }
+    constexpr bool signBit() const { return (se_ & SignBit) != 0; }
 
 private:
-    static constexpr std::uint64_t IntegerBit = 0x8000000000000000u;
     enum class Order { Less, Equal, Greater, Unordered };
 
     constexpr SoftExt(std::uint64_t sig, std::uint16_t se) : sig_(sig), se_(se) {}
     static constexpr SoftExt fromUint64(std::uint64_t v, bool negative) {
         if (v == 0)
-            return SoftExt(0, negative ? 0x8000 : 0);
+            return SoftExt(0, signExponent(negative, 0));
         const int shift = std::countl_zero(v);
-        const auto exponent = static_cast<std::uint16_t>(16383 + 63 - shift);
-        return SoftExt(v << shift, static_cast<std::uint16_t>(exponent | (negative ? 0x8000u : 0u)));
+        return SoftExt(v << shift, signExponent(negative, static_cast<std::uint32_t>(Bias + 63 - shift)));
     }
-    // An exponent field between 1 and 0x7FFE (or 0x7FFF) without the integer bit: an unnormal,
-    // pseudo-infinity or pseudo-NaN, which the x87 treats as an invalid operand.
-    constexpr bool isUnsupported() const { return (se_ & 0x7FFFu) != 0 && (sig_ & IntegerBit) == 0; }
+    constexpr std::int32_t field() const { return se_ & ExponentMask; }
+    // A non-zero exponent field without the integer bit: an unnormal, pseudo-infinity or
+    // pseudo-NaN, which the x87 treats as an invalid operand.
+    constexpr bool isUnsupported() const { return field() != 0 && (sig_ & IntegerBit) == 0; }
     static Order compare(SoftExt a, SoftExt b);
     static SoftExt addGeneral(SoftExt a, SoftExt b);
     static SoftExt subGeneral(SoftExt a, SoftExt b);
     static SoftExt mulGeneral(SoftExt a, SoftExt b);
     static SoftExt divGeneral(SoftExt a, SoftExt b);
 
-    using U128 = detail::U128;
-    static constexpr std::int32_t Bias = 16383;
-    // A normal number: exponent field 1 to 0x7FFE and the integer bit set.
+    using U128 = wide::U128;
+    // A normal number: exponent field 1 to MaxField - 1 and the integer bit set.
     static constexpr bool isNormal(SoftExt a) {
-        return static_cast<std::uint16_t>((a.se_ & 0x7FFFu) - 1u) < 0x7FFEu && (a.sig_ & IntegerBit) != 0;
+        return static_cast<std::uint16_t>(a.field() - 1) < MaxField - 1 && (a.sig_ & IntegerBit) != 0;
     }
     // The shared rounding for a result with the top bit of bits set and a biased exponent: the short
     // way while it stays a normal number, otherwise the general routine (underflow, overflow).
     static SoftExt round(bool negative, std::int32_t exponent, U128 bits) {
-        if (exponent < 1 || exponent > 0x7FFD)
+        if (exponent < 1 || exponent > MaxField - 2)
             return roundGeneral(negative, exponent, bits);
-        auto sig = static_cast<std::uint64_t>(bits >> 64);
-        const auto rest = static_cast<std::uint64_t>(bits);
-        // Without branches: whether a result rounds up is as good as random.
-        const bool up = (rest > IntegerBit) | ((rest == IntegerBit) & ((sig & 1) != 0));
-        sig += static_cast<std::uint64_t>(up);
+        std::uint64_t sig = wide::high(bits);
+        sig += static_cast<std::uint64_t>(wide::roundsUp(sig, wide::low(bits)));
         if (sig == 0) { // carried out of the significand: 1.0 times the next power of two
             sig = IntegerBit;
             ++exponent;
         }
-        return SoftExt(sig, static_cast<std::uint16_t>(static_cast<std::uint32_t>(exponent) |
-                                                       (negative ? 0x8000u : 0u)));
+        return SoftExt(sig, signExponent(negative, static_cast<std::uint32_t>(exponent)));
     }
     static SoftExt roundGeneral(bool negative, std::int32_t exponent, U128 bits);
     // The cores of + - * /, on signs, biased exponents and significands: the operands of the inline
@@ -220,25 +164,25 @@ private:
 inline SoftExt SoftExt::add(SoftExt a, SoftExt b) {
     if (!isNormal(a) || !isNormal(b))
         return addGeneral(a, b);
-    return addCore(a.signBit(), a.se_ & 0x7FFF, a.sig_, b.signBit(), b.se_ & 0x7FFF, b.sig_);
+    return addCore(a.signBit(), a.field(), a.sig_, b.signBit(), b.field(), b.sig_);
 }
 
 inline SoftExt SoftExt::sub(SoftExt a, SoftExt b) {
     if (!isNormal(a) || !isNormal(b))
         return subGeneral(a, b);
-    return addCore(a.signBit(), a.se_ & 0x7FFF, a.sig_, !b.signBit(), b.se_ & 0x7FFF, b.sig_);
+    return addCore(a.signBit(), a.field(), a.sig_, !b.signBit(), b.field(), b.sig_);
 }
 
 inline SoftExt SoftExt::mul(SoftExt a, SoftExt b) {
     if (!isNormal(a) || !isNormal(b))
         return mulGeneral(a, b);
-    return mulCore(a.signBit() != b.signBit(), a.se_ & 0x7FFF, a.sig_, b.se_ & 0x7FFF, b.sig_);
+    return mulCore(a.signBit() != b.signBit(), a.field(), a.sig_, b.field(), b.sig_);
 }
 
 inline SoftExt SoftExt::div(SoftExt a, SoftExt b) {
     if (!isNormal(a) || !isNormal(b))
         return divGeneral(a, b);
-    return divCore(a.signBit() != b.signBit(), a.se_ & 0x7FFF, a.sig_, b.se_ & 0x7FFF, b.sig_);
+    return divCore(a.signBit() != b.signBit(), a.field(), a.sig_, b.field(), b.sig_);
 }
 
 // x + y: the sign of the larger magnitude, and the sum or difference of the magnitudes.
@@ -251,18 +195,24 @@ inline SoftExt SoftExt::addCore(bool nx, std::int32_t ex, std::uint64_t sx, bool
     }
     // Both significands at bit 126, a bit left free above for a carry; what y's shift pushes out
     // only counts as non-zero ("jammed" into the lowest bit), which is all the rounding needs.
-    const U128 big = static_cast<U128>(sx) << 63;
-    const U128 small = detail::shiftRightJam(static_cast<U128>(sy) << 63, ex - ey);
+    const U128 big = wide::join(sx >> 1, sx << 63);
+    const U128 small = wide::shiftRightJam(wide::join(sy >> 1, sy << 63), ex - ey);
     const U128 sum = nx == ny ? big + small : big - small;
+    if (nx == ny && (sum >> 126) != 0) {
+        // The usual sum, of a normal x: its top bit lies at 126 or 127, with no search for it.
+        if ((sum >> 127) != 0)
+            return round(nx, ex + 1, sum);
+        return round(nx, ex, sum << 1);
+    }
     if (sum == 0)
         return SoftExt(); // x - x is +0 when rounding to nearest
-    const int shift = detail::countLeadingZeros(sum);
-    return round(nx, ex + 1 - shift, sum << shift);
+    const int shift = wide::countLeadingZeros(sum);
+    return round(nx, ex + 1 - shift, wide::shiftLeft(sum, shift));
 }
 
 inline SoftExt SoftExt::mulCore(bool negative, std::int32_t ex, std::uint64_t sx, std::int32_t ey,
                                 std::uint64_t sy) {
-    U128 product = static_cast<U128>(sx) * sy; // in [2^126, 2^128)
+    U128 product = wide::multiply64(sx, sy); // in [2^126, 2^128)
     std::int32_t exponent = ex + ey - Bias + 1;
     if ((product >> 127) == 0) {
         product <<= 1;
@@ -276,14 +226,14 @@ inline SoftExt SoftExt::mulCore(bool negative, std::int32_t ex, std::uint64_t sx
 inline SoftExt SoftExt::divCore(bool negative, std::int32_t ex, std::uint64_t sx, std::int32_t ey,
                                 std::uint64_t sy) {
     std::int32_t exponent = ex - ey + Bias;
-    U128 dividend = static_cast<U128>(sx) << 63;
-    if (sx < sy) {
-        dividend <<= 1;
-        --exponent;
-    }
+    // sx * 2^63, or sx * 2^64 when sx < sy, written by words (a shift by either amount would be one
+    // of variable length).
+    const bool below = sx < sy;
+    const U128 dividend = below ? wide::join(sx, 0) : wide::join(sx >> 1, sx << 63);
+    exponent -= below ? 1 : 0;
     std::uint64_t remainder;
-    const std::uint64_t q = detail::divide128by64(dividend, sy, remainder);
-    return round(negative, exponent, (static_cast<U128>(q) << 64) | detail::roundingWord(remainder, sy));
+    const std::uint64_t q = wide::divide128by64(dividend, sy, remainder);
+    return round(negative, exponent, wide::join(q, wide::roundingWord(remainder, sy)));
 }
 
 } // namespace meandiff::fp

@@ -14,8 +14,8 @@ using fp::Ext;
 
 // The extended values nearest to 2*pi and pi, by their encodings: 0xC90FDAA22168C235 * 2^-61 and
 // * 2^-62 (pi * 2^62 = 0xC90FDAA22168C234.C4C6628B..., rounded up at the 64th bit).
-const Ext TwoPi = fp::fromBits({0xC90FDAA22168C235u, 0x4001});
-const Ext Pi = fp::fromBits({0xC90FDAA22168C235u, 0x4000});
+const Ext TwoPi = fp::fromBits(fp::encode(false, fp::Bias + 2, 0xC90FDAA22168C235u));
+const Ext Pi = fp::fromBits(fp::encode(false, fp::Bias + 1, 0xC90FDAA22168C235u));
 
 // Loop counters and the factors k - 1, k + m - 2 and k + n - 2 reach 2^31 + 1 and more for
 // degrees of freedom near 2^31 - 1, so they are 64-bit; every value converts exactly to extended.
@@ -107,7 +107,7 @@ Ext unscaled(Ext v, Scale scale) {
 // made at the partial power x^j reaches x^n multiplied by n/j, and the partial powers at least double
 // from step to step, so x^n is within 4n * 2^-127 < 2^-94 of its value. Its square root is then
 // rounded to 64 bits. All in integers: the same bits wherever it runs.
-__extension__ using U128 = unsigned __int128;
+using fp::wide::U128;
 
 // sig * 2^(exp - 127) with 2^127 <= sig < 2^128.
 struct Wide {
@@ -116,33 +116,10 @@ struct Wide {
 };
 
 Wide operator*(Wide a, Wide b) {
-    const auto a1 = static_cast<std::uint64_t>(a.sig >> 64), a0 = static_cast<std::uint64_t>(a.sig);
-    const auto b1 = static_cast<std::uint64_t>(b.sig >> 64), b0 = static_cast<std::uint64_t>(b.sig);
-    const U128 p00 = U128{a0} * b0, p01 = U128{a0} * b1, p10 = U128{a1} * b0, p11 = U128{a1} * b1;
-    const U128 mid = (p00 >> 64) + static_cast<std::uint64_t>(p01) + static_cast<std::uint64_t>(p10);
-    const U128 hi = p11 + (p01 >> 64) + (p10 >> 64) + (mid >> 64); // the product's upper 128 bits
-    if (hi >> 127)
-        return {hi, a.exp + b.exp + 1};
-    return {(hi << 1) | (static_cast<std::uint64_t>(mid) >> 63), a.exp + b.exp};
-}
-
-// floor(sqrt(v)) and the remainder v - floor(sqrt(v))^2, digit by digit.
-std::uint64_t isqrt(U128 v, U128& remainder) {
-    U128 root = 0;
-    U128 one = U128{1} << 126;
-    while (one > v)
-        one >>= 2;
-    while (one != 0) {
-        if (v >= root + one) {
-            v -= root + one;
-            root = (root >> 1) + one;
-        } else {
-            root >>= 1;
-        }
-        one >>= 2;
-    }
-    remainder = v;
-    return static_cast<std::uint64_t>(root);
+    const fp::wide::U256 p = fp::wide::multiply(a.sig, b.sig); // in [2^254, 2^256)
+    if (p.high >> 127)
+        return {p.high, a.exp + b.exp + 1};
+    return {(p.high << 1) | (p.low >> 127), a.exp + b.exp};
 }
 
 struct ScaledValue {
@@ -152,10 +129,8 @@ struct ScaledValue {
 
 ScaledValue halfPower(Ext x, std::int32_t n) {
     const fp::ExtBits bits = fp::bitsOf(x);
-    const int biased = bits.signExponent & 0x7FFF;
     const int shift = std::countl_zero(bits.significand); // 0 unless x is subnormal
-    const Wide base{U128{bits.significand << shift} << 64,
-                    (biased == 0 ? fp::MinNormalExponent : biased - 16383) - shift};
+    const Wide base{U128{bits.significand << shift} << 64, fp::placeExponent(fp::fieldOf(bits)) - shift};
     const auto power = static_cast<std::uint32_t>(n);
     Wide r = base;
     for (int i = std::bit_width(power) - 2; i >= 0; --i) {
@@ -171,7 +146,7 @@ ScaledValue halfPower(Ext x, std::int32_t n) {
         q += 1;
     }
     U128 remainder;
-    std::uint64_t root = isqrt(sig, remainder); // in [2^63, 2^64)
+    std::uint64_t root = fp::wide::squareRoot(sig, remainder); // sig in [2^126, 2^128)
     Scale scale = q / 2 + 63;
     // To nearest: (root + 1/2)^2 = root^2 + root + 1/4 never equals the integer sig.
     if (remainder > root) {
@@ -180,7 +155,7 @@ ScaledValue halfPower(Ext x, std::int32_t n) {
             scale += 1;
         }
     }
-    return {fp::fromBits({root, 0x3FFF}), scale}; // root * 2^-63, in [1, 2)
+    return {fp::fromBits(fp::encode(false, fp::Bias, root)), scale}; // root * 2^-63, in [1, 2)
 }
 
 void checkpoint(RunControl* control, Counter terms) {

@@ -116,8 +116,8 @@ bool refine(const Function& f, ExtBits& x, double& best) {
 }
 
 ExtBits make(bool negative, int exponent, std::uint64_t significand) {
-    return {significand | 0x8000000000000000ULL,
-            static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (exponent + 16383))};
+    return fp::encode(negative, static_cast<std::uint32_t>(exponent + fp::Bias),
+                      significand | fp::IntegerBit);
 }
 
 void keep(std::vector<Case>& cases, Case c, std::size_t most) {
@@ -145,9 +145,7 @@ template <typename Property> ExtBits lastTrue(std::uint16_t signExponent, Proper
     return {low, signExponent};
 }
 
-int resultField(const Function& f, ExtBits x) {
-    return mpfrext::correctlyRounded(f.mpfr, x).signExponent & 0x7FFF;
-}
+int resultField(const Function& f, ExtBits x) { return fp::fieldOf(mpfrext::correctlyRounded(f.mpfr, x)); }
 
 ExtBits next(ExtBits x) { return step(x, 1); }
 
@@ -158,15 +156,15 @@ void print(const std::vector<Case>& cases) {
                                                                             : mpfr_atan,
                                                        c.x);
         // Whether the fast evaluation decides, for the arguments that reach it.
-        const int field = c.x.signExponent & 0x7FFF;
-        const fp::crmath::Normal n{c.x.significand, field - 16383};
-        const bool negative = (c.x.signExponent & 0x8000) != 0;
+        const int field = fp::fieldOf(c.x);
+        const fp::crmath::Normal n{c.x.significand, field - fp::Bias};
+        const bool negative = fp::isNegative(c.x);
         bool decided = true;
-        if (c.function == "exp" && field >= 16383 - 65 && field < 16383 + 14)
+        if (c.function == "exp" && field >= fp::Bias - 65 && field < fp::Bias + 14)
             decided = fp::crmath::expFast(negative, n).has_value();
-        else if (c.function == "ln" && field > 0 && !(field == 16383 && n.significand == 1ULL << 63))
+        else if (c.function == "ln" && field > 0 && !(field == fp::Bias && n.significand == fp::IntegerBit))
             decided = fp::crmath::lnFast(n).has_value();
-        else if (c.function == "atan" && field >= 16383 - 32 && field < 16383 + 65)
+        else if (c.function == "atan" && field >= fp::Bias - 32 && field < fp::Bias + 65)
             decided = fp::crmath::atanFast(negative, n).has_value();
         std::printf("    {\"%s\", {0x%016llXULL, 0x%04X}, {0x%016llXULL, 0x%04X}, \"%s, 2^-%.1f ulp%s\"},\n",
                     c.function.c_str(), static_cast<unsigned long long>(c.x.significand), c.x.signExponent,
@@ -191,7 +189,7 @@ int main(int argc, char** argv) {
     for (long i = 0; i < samples; ++i) {
         const double u = unit(random);
         ExtBits x = make(u < 0.5, static_cast<int>(unit(random) * 14) - (u < 0.5 ? 0 : 1), random());
-        if ((x.signExponent & 0x7FFF) - 16383 == 13 && x.significand > 0xB170000000000000ULL)
+        if (fp::fieldOf(x) - fp::Bias == 13 && x.significand > 0xB170000000000000ULL)
             x.significand = 0xB100000000000000ULL | (x.significand & 0xFFFFFFFFFFFFFFULL); // below 11356
         double h = hardness(phase(Exp, x, ulpOf(Exp, x)));
         if (randomExp.size() < keepMost || h > randomExp.back().distance)
@@ -242,9 +240,12 @@ int main(int argc, char** argv) {
         bool negative;
     };
     const Family families[] = {
-        {&Exp, "e^x near 0", -64, -40, 48, false},        {&Exp, "e^x near 0", -64, -40, 48, true},
-        {&Atan, "atan x near 0", -32, -24, 96, false},    {&Atan, "atan x for large x", 48, 64, 96, false},
-        {&Ln, "ln x far from 1", 16000, 16383, 4, false}, {&Ln, "ln x far from 1", -16382, -16000, 4, false},
+        {&Exp, "e^x near 0", -64, -40, 48, false},
+        {&Exp, "e^x near 0", -64, -40, 48, true},
+        {&Atan, "atan x near 0", -32, -24, 96, false},
+        {&Atan, "atan x for large x", 48, 64, 96, false},
+        {&Ln, "ln x far from 1", 16000, fp::MaxExponent, 4, false},
+        {&Ln, "ln x far from 1", fp::MinNormalExponent, -16000, 4, false},
     };
     std::vector<Case> familyCases;
     for (const Family& fam : families) {
@@ -265,16 +266,17 @@ int main(int argc, char** argv) {
     const auto edge = [&edges](const Function& f, const char* what, ExtBits x) {
         edges.push_back({f.name, what, x, hardness(phase(f, x, ulpOf(f, x)))});
     };
-    const ExtBits lastFinite = lastTrue(16383 + 13, [](ExtBits x) { return resultField(Exp, x) != 0x7FFF; });
+    const ExtBits lastFinite = lastTrue(fp::signExponent(false, fp::Bias + 13),
+                                        [](ExtBits x) { return resultField(Exp, x) != fp::MaxField; });
     edge(Exp, "the last argument with a finite result", lastFinite);
     edge(Exp, "the first argument that overflows", next(lastFinite));
-    const ExtBits lastNonZero = lastTrue(0x8000 | (16383 + 13), [](ExtBits x) {
+    const ExtBits lastNonZero = lastTrue(fp::signExponent(true, fp::Bias + 13), [](ExtBits x) {
         return mpfrext::correctlyRounded(Exp.mpfr, x).significand != 0;
     });
     edge(Exp, "the last argument with a non-zero result", lastNonZero);
     edge(Exp, "the first argument that underflows to 0", next(lastNonZero));
     const ExtBits lastNormal =
-        lastTrue(0x8000 | (16383 + 13), [](ExtBits x) { return resultField(Exp, x) != 0; });
+        lastTrue(fp::signExponent(true, fp::Bias + 13), [](ExtBits x) { return resultField(Exp, x) != 0; });
     edge(Exp, "the last argument with a normal result", lastNormal);
     edge(Exp, "the first argument with a subnormal result", next(lastNormal));
     edge(Exp, "2^-65, the least argument of the fast path", make(false, -65, 0));
@@ -283,10 +285,10 @@ int main(int argc, char** argv) {
     edge(Ln, "the least subnormal", ExtBits{1, 0});
     edge(Ln, "the largest subnormal", ExtBits{0x7FFFFFFFFFFFFFFFULL, 0});
     edge(Ln, "the least normal", make(false, -16382, 0));
-    edge(Ln, "the largest finite value", make(false, 16383, ~std::uint64_t{0}));
+    edge(Ln, "the largest finite value", make(false, fp::MaxExponent, ~std::uint64_t{0}));
     edge(Ln, "2", make(false, 1, 0));
-    edge(Ln, "the last x reduced as m", ExtBits{0xB4FFFFFFFFFFFFFFULL, 16383});
-    edge(Ln, "the first x reduced as m/2", ExtBits{0xB500000000000000ULL, 16383});
+    edge(Ln, "the last x reduced as m", make(false, 0, 0xB4FFFFFFFFFFFFFFULL));
+    edge(Ln, "the first x reduced as m/2", make(false, 0, 0xB500000000000000ULL));
     edge(Atan, "2^-32, the least argument of the fast path", make(false, -32, 0));
     edge(Atan, "2^-7, where atan b + atan v takes over", make(false, -7, 0));
     edge(Atan, "just below 2^-7", make(false, -8, ~std::uint64_t{0}));

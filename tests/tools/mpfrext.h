@@ -21,9 +21,9 @@ inline void useExtendedRange() {
 
 // x exactly, into a variable of at least 64 bits.
 inline void set(mpfr_t out, fp::ExtBits x) {
-    const int field = x.signExponent & 0x7FFF;
-    const bool negative = (x.signExponent & 0x8000) != 0;
-    if (field == 0x7FFF) {
+    const int field = fp::fieldOf(x);
+    const bool negative = fp::isNegative(x);
+    if (field == fp::MaxField) {
         if (x.significand << 1)
             mpfr_set_nan(out);
         else
@@ -31,24 +31,24 @@ inline void set(mpfr_t out, fp::ExtBits x) {
         return;
     }
     mpfr_set_uj(out, x.significand, MPFR_RNDN);
-    mpfr_mul_2si(out, out, (field == 0 ? 1 : field) - 16383 - 63, MPFR_RNDN);
+    mpfr_mul_2si(out, out, fp::placeExponent(field) - 63, MPFR_RNDN);
     if (negative)
         mpfr_neg(out, out, MPFR_RNDN);
 }
 
 // The encoding of a value that is already an extended number (64 bits, in the extended range).
 inline fp::ExtBits get(const mpfr_t value) {
-    const std::uint16_t sign = mpfr_signbit(value) ? std::uint16_t{0x8000} : std::uint16_t{0};
+    const bool negative = mpfr_signbit(value) != 0;
     if (mpfr_nan_p(value))
-        return {0xC000000000000000ULL, 0xFFFF};
+        return fp::encode(true, fp::MaxField, fp::IntegerBit | fp::QuietBit);
     if (mpfr_inf_p(value))
-        return {0x8000000000000000ULL, static_cast<std::uint16_t>(sign | 0x7FFF)};
+        return fp::encode(negative, fp::MaxField, fp::IntegerBit);
     if (mpfr_zero_p(value))
-        return {0, sign};
+        return fp::encode(negative, 0, 0);
     mpfr_t scaled;
     mpfr_init2(scaled, mpfr_get_prec(value));
     const long exponent = mpfr_get_exp(value); // value in [2^(exponent-1), 2^exponent)
-    long field = exponent - 1 + 16383;
+    long field = exponent - 1 + fp::Bias;
     if (field >= 1) {
         mpfr_mul_2si(scaled, value, 64 - exponent, MPFR_RNDN);
     } else {
@@ -58,7 +58,7 @@ inline fp::ExtBits get(const mpfr_t value) {
     mpfr_abs(scaled, scaled, MPFR_RNDN);
     const std::uint64_t significand = mpfr_get_uj(scaled, MPFR_RNDN);
     mpfr_clear(scaled);
-    return {significand, static_cast<std::uint16_t>(sign | field)};
+    return fp::encode(negative, static_cast<std::uint32_t>(field), significand);
 }
 
 using Function = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);

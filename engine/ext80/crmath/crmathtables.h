@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-// The constants and tables of the fast paths of exp, ln and atan (engine/ext80/crmath/crmath.cpp), written by
-// engine/ext80/crmath/crmath-tables.py. Each is an exact real rounded once to nearest; QN means scaled by 2^N.
+// The constants and tables of the fast paths of exp, ln and atan (exp.cpp, ln.cpp, atan.cpp), written
+// by crmath-tables.py. Each is an exact real rounded once to nearest; QN means scaled by 2^N.
 namespace meandiff::fp::crmath {
 
 // A 128-bit integer as two words; the fast paths read it back as unsigned __int128.

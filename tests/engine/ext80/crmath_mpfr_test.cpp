@@ -1,6 +1,6 @@
 #include "engine/ext80/crmath/crmath.h"
-#include "engine/ext80/crmath/crmathcore.h"
 #include "engine/ext80/crmath/crmathcases.h"
+#include "engine/ext80/crmath/crmathcore.h"
 #include "tests/tools/mpfrext.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ protected:
 };
 
 ExtBits make(bool negative, long exponent, u64 sig) {
-    return {sig, static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (exponent + 16383))};
+    return encode(negative, static_cast<std::uint32_t>(exponent + Bias), sig);
 }
 
 // A value spread evenly over [0, limit) rather than over its exponents: the exponent below
@@ -67,9 +67,8 @@ Tally compare(const char* name, Ext (*f)(Ext), mpfrext::Function reference, long
     return t;
 }
 
-crmath::Normal normal(ExtBits x) { return {x.significand, (x.signExponent & 0x7FFF) - 16383}; }
-bool negativeOf(ExtBits x) { return (x.signExponent & 0x8000) != 0; }
-int fieldOf(ExtBits x) { return x.signExponent & 0x7FFF; }
+crmath::Normal normal(ExtBits x) { return {x.significand, fieldOf(x) - Bias}; }
+bool negativeOf(ExtBits x) { return isNegative(x); }
 
 TEST_F(AgainstMpfr, ExpOnAMillionArguments) {
     std::mt19937_64 random(1);
@@ -88,7 +87,7 @@ TEST_F(AgainstMpfr, ExpOnAMillionArguments) {
         }
     };
     const auto undecided = [](ExtBits x) {
-        return fieldOf(x) >= 16383 - 65 && fieldOf(x) < 16383 + 14 &&
+        return fieldOf(x) >= Bias - 65 && fieldOf(x) < Bias + 14 &&
                !crmath::expFast(negativeOf(x), normal(x));
     };
     EXPECT_EQ(compare("exp", crExp, mpfr_exp, 1000000, next, undecided).wrong, 0);
@@ -102,7 +101,7 @@ TEST_F(AgainstMpfr, LnOnAMillionArguments) {
             return uniform(random, false, -1);
         case 1: // every exponent field, the subnormals included
             return {(random() % 2 ? Top : 0) | significand(random),
-                    static_cast<std::uint16_t>(random() % 0x7FFF)};
+                    static_cast<std::uint16_t>(random() % MaxField)};
         case 2: // near 1, where the result keeps its relative precision
             return random() % 2 ? make(false, 0, Top | (random() >> (10 + random() % 54)))
                                 : make(false, -1, ~(random() >> (11 + random() % 53)));
@@ -111,7 +110,7 @@ TEST_F(AgainstMpfr, LnOnAMillionArguments) {
         }
     };
     const auto undecided = [](ExtBits x) {
-        return fieldOf(x) > 0 && !(fieldOf(x) == 16383 && x.significand == Top) && (x.significand & Top) &&
+        return fieldOf(x) > 0 && !(fieldOf(x) == Bias && x.significand == Top) && (x.significand & Top) &&
                !crmath::lnFast(normal(x));
     };
     EXPECT_EQ(compare("ln", crLn, mpfr_log, 1000000, next, undecided).wrong, 0);
@@ -136,7 +135,7 @@ TEST_F(AgainstMpfr, AtanOnAMillionArguments) {
         }
     };
     const auto undecided = [](ExtBits x) {
-        return fieldOf(x) >= 16383 - 32 && fieldOf(x) < 16383 + 65 &&
+        return fieldOf(x) >= Bias - 32 && fieldOf(x) < Bias + 65 &&
                !crmath::atanFast(negativeOf(x), normal(x));
     };
     EXPECT_EQ(compare("atan", crAtan, mpfr_atan, 1000000, next, undecided).wrong, 0);
@@ -153,7 +152,7 @@ TEST_F(AgainstMpfr, AccurateEvaluationsOnTheirOwn) {
         const ExtBits a = make(negative, static_cast<long>(random() % 97) - 32, significand(random));
         const std::pair<ExtBits, ExtBits> checks[] = {
             {crmath::expAccurate(negative, normal(e)), mpfrext::correctlyRounded(mpfr_exp, e)},
-            {fieldOf(l) == 16383 && l.significand == Top ? ExtBits{0, 0} : crmath::lnAccurate(normal(l)),
+            {fieldOf(l) == Bias && l.significand == Top ? ExtBits{0, 0} : crmath::lnAccurate(normal(l)),
              mpfrext::correctlyRounded(mpfr_log, l)},
             {crmath::atanAccurate(negative, normal(a)), mpfrext::correctlyRounded(mpfr_atan, a)},
         };

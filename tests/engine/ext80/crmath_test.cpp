@@ -1,6 +1,6 @@
 #include "engine/ext80/crmath/crmath.h"
-#include "engine/ext80/crmath/crmathcore.h"
 #include "engine/ext80/crmath/crmathcases.h"
+#include "engine/ext80/crmath/crmathcore.h"
 
 #include <gtest/gtest.h>
 

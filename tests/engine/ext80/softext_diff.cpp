@@ -28,11 +28,16 @@ int main() {
 
 #include "tests/engine/ext80/x87reference.h"
 
+using meandiff::fp::Bias;
 using meandiff::fp::ExtBits;
+using meandiff::fp::fieldOf;
+using meandiff::fp::IntegerBit;
+using meandiff::fp::isNegative;
+using meandiff::fp::MaxField;
 using meandiff::fp::SoftExt;
 using meandiff::fp::x87FromBits;
 namespace x87 = meandiff::fp::x87;
-__extension__ typedef unsigned __int128 U128;
+using meandiff::fp::wide::U128;
 
 namespace {
 
@@ -96,15 +101,15 @@ std::uint64_t significand(Random& r) {
 std::uint32_t exponentField(Random& r) {
     switch (r.below(6)) {
     case 0: { // the ends of the range: zeros and subnormals, the largest numbers, infinities and NaNs
-        static const std::uint32_t edge[] = {0, 0, 1, 2, 0x7FFE, 0x7FFD, 0x7FFF, 63, 64};
+        static const std::uint32_t edge[] = {0, 0, 1, 2, MaxField - 1, MaxField - 2, MaxField, 63, 64};
         return edge[r.below(9)];
     }
     case 1: // near 1
-        return 16383 - 70 + r.below(140);
+        return Bias - 70 + r.below(140);
     case 2: // where products and quotients overflow or underflow
-        return r.below(2) ? 8191 + r.below(32) - 16 : 16383 + 8192 + r.below(32) - 16;
+        return r.below(2) ? 8191 + r.below(32) - 16 : Bias + 8192 + r.below(32) - 16;
     default:
-        return r.below(0x8000);
+        return r.below(MaxField + 1);
     }
 }
 
@@ -118,26 +123,25 @@ ExtBits operand(Random& r) {
             sig &= ~0x8000000000000000u;
         else
             sig |= 0x8000000000000000u;
-        if (e == 0x7FFF && r.below(2))
+        if (e == MaxField && r.below(2))
             sig = 0x8000000000000000u; // infinity
         if (e == 0 && r.below(4) == 0)
             sig = 0; // zero
     }
-    return {sig, static_cast<std::uint16_t>(e | (r.below(2) ? 0x8000u : 0u))};
+    return {sig, meandiff::fp::signExponent(r.below(2) != 0, e)};
 }
 
 // A second operand tied to the first: close in exponent (cancellation, halfway sums), or scaled so
 // that the result lands near the edges of the range.
 ExtBits partner(Random& r, ExtBits a) {
     ExtBits b = operand(r);
-    const std::uint32_t ea = a.signExponent & 0x7FFF;
-    if (ea == 0 || ea == 0x7FFF || r.below(2) == 0)
+    const std::uint32_t ea = fieldOf(a);
+    if (ea == 0 || ea == MaxField || r.below(2) == 0)
         return b;
     const std::int32_t delta = static_cast<std::int32_t>(r.below(140)) - 70;
     const std::int32_t e = static_cast<std::int32_t>(ea) + delta;
     if (e >= 1 && e <= 0x7FFE) {
-        b.signExponent =
-            static_cast<std::uint16_t>((b.signExponent & 0x8000) | static_cast<std::uint32_t>(e));
+        b.signExponent = meandiff::fp::signExponent(isNegative(b), static_cast<std::uint32_t>(e));
         b.significand |= 0x8000000000000000u;
         if (r.below(4) == 0)
             b.significand = a.significand ^ (r.below(2) ? 1 : 0); // near-total cancellation
@@ -282,11 +286,10 @@ int main(int argc, char** argv) {
 
     const auto binary = [&](Tally& t, ExtBits a, ExtBits b, ExtBits soft, long double hw) {
         ++t.count;
-        const auto isFinite = [](ExtBits x) { return (x.signExponent & 0x7FFF) != 0x7FFF; };
-        if ((soft.signExponent & 0x7FFF) == 0 && soft.significand != 0)
+        const auto isFinite = [](ExtBits x) { return fieldOf(x) != MaxField; };
+        if (fieldOf(soft) == 0 && soft.significand != 0)
             ++t.subnormal;
-        if ((soft.signExponent & 0x7FFF) == 0x7FFF && soft.significand == 0x8000000000000000u &&
-            isFinite(a) && isFinite(b))
+        if (fieldOf(soft) == MaxField && soft.significand == IntegerBit && isFinite(a) && isFinite(b))
             ++t.overflow;
         if (!same(soft, bitsOfHard(hw)))
             t.fail(show(a) + " " + show(b) + ": soft " + show(soft) + ", x87 " + show(bitsOfHard(hw)));
@@ -380,7 +383,7 @@ int main(int argc, char** argv) {
             const ExtBits a = operand(r);
             const long double x = hard(a);
             // glibc's printf misreads pseudo-denormals (which no arithmetic makes): they are left out.
-            const bool pseudoDenormal = (a.signExponent & 0x7FFF) == 0 && (a.significand >> 63) != 0;
+            const bool pseudoDenormal = fieldOf(a) == 0 && (a.significand >> 63) != 0;
             if (std::isfinite(x) && x != 0 && !SoftExt::fromBits(a).isNaN() && !pseudoDenormal) {
                 ++digits.count;
                 const std::string want = x87::printfDigits18(x);

@@ -14,7 +14,15 @@ about sqrt(m + n) steps, so even 2^31 degrees of freedom take a fraction of a se
 cross-checked against R's pf (Debian's r-base-core, TOMS 708); they must agree within 1e-11.
 Rerun with
     /usr/bin/python3 tests/engine/stats/make_fprob_exact.py > tests/engine/stats/fprob_exact.inc
+
+With --even-start it writes fprob_even_start.inc instead: FProb's own lower tail P(F <= f) for
+degrees of freedom of 30,000 to 35,000 and f from 1.02 to 1.5 where the even sum's start x^(n/2)
+lies below the normal extended range (2^-16382), so that the sum starts from a power formed apart.
+There one of the two degrees of freedom is even and the tail is a finite sum; it is computed by
+that finite sum at 60 digits and cross-checked against the continued fraction (no R needed):
+    /usr/bin/python3 tests/engine/stats/make_fprob_exact.py --even-start > tests/engine/stats/fprob_even_start.inc
 """
+import os
 import subprocess
 import sys
 from fractions import Fraction
@@ -115,4 +123,81 @@ def main():
     print(f"largest difference from R's pf: {mp.nstr(worst, 3)}", file=sys.stderr)
 
 
-main()
+# (df1, df2, f) of FProb: df1 even sums from x^(df2/2), df1 odd (df2 even) exchanges the two and
+# sums from y^(df1/2). Each row's start is checked to lie below the normal range.
+EVEN_START = [
+    (32000, 34000, 1.02),
+    (35000, 35000, 1.02),
+    (34000, 33001, 1.025),
+    (32000, 33000, 1.03),
+    (34000, 34000, 1.03),
+    (32000, 32000, 1.05),
+    (31000, 35001, 1.05),
+    (30000, 33000, 1.1),
+    (32000, 30001, 1.1),
+    (30000, 30000, 1.25),
+    (33000, 31001, 1.25),
+    (34000, 32000, 1.5),
+    (30000, 35001, 1.5),
+    (35001, 35000, 1.02),
+    (34999, 35000, 1.021),
+    (35001, 34000, 1.02),
+]
+
+
+def engine_x_y(m, n, f):
+    """x = n / (n + m*f) and y = 1 - x as FProb forms them in the extended format, each operation
+    rounded once: x = 1 / (m*f/n + 1). Exact rationals."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ext80"))
+    from make_rounding_cases import rounded, value
+
+    ext = lambda v: Fraction(value(*rounded(v)))
+    x = ext(1 / ext(ext(ext(m * Fraction(f)) / n) + 1))
+    return x, ext(1 - x)
+
+
+def finite_lower(m, n, x, y):
+    """P(F <= f) with m and n degrees of freedom, one of them even, as the finite sum at 60 digits
+    in x = n / (n + m*f) and y = m*f / (n + m*f), given."""
+    with mp.workdps(60):
+        x = mp.mpf(x.numerator) / x.denominator
+        y = mp.mpf(y.numerator) / y.denominator
+        if m % 2 == 0:  # upper tail I_x(n/2, m/2) = x^(n/2) sum_{j < m/2} (n/2)_j / j! y^j
+            a, b, base, ratio, upper = mp.mpf(n) / 2, m // 2, x, y, True
+        else:  # lower tail I_y(m/2, n/2) = y^(m/2) sum_{j < n/2} (m/2)_j / j! x^j
+            a, b, base, ratio, upper = mp.mpf(m) / 2, n // 2, y, x, False
+        term = base ** a
+        total = term
+        for j in range(1, b):
+            term = term * (a + j - 1) / j * ratio
+            total += term
+        return 1 - total if upper else total
+
+
+def even_start():
+    print("// Made by make_fprob_exact.py --even-start: df1, df2, f, log2 of the plain start, and the exact")
+    print("// finite sum of P(F <= f) in the x and y that FProb forms (each rounded to extended), then the")
+    print("// exact P(F <= f) itself. Do not edit; rerun the script.")
+    for m, n, f in EVEN_START:
+        assert m % 2 == 0 or n % 2 == 0
+        x, y = engine_x_y(m, n, f)
+        base, power = (y, m) if m % 2 else (x, n)
+        start = mp.log(mp.mpf(base.numerator) / base.denominator, 2) * power / 2
+        assert start < -16382, (m, n, f, start)
+        lower = finite_lower(m, n, x, y)
+        # The finite sum against the continued fraction, in x and 1 - x, and the tail for the rounded
+        # x and y against the exact tail for f.
+        with mp.workdps(60):
+            xm = mp.mpf(x.numerator) / x.denominator
+            check = 1 - ibeta(mp.mpf(n) / 2, mp.mpf(m) / 2, xm)
+        assert abs(finite_lower(m, n, x, 1 - x) - check) < mp.mpf(10) ** -30, (m, n, f)
+        exact = 1 - upper_tail(f, m, n)
+        assert abs(lower - exact) < mp.mpf(10) ** -13, (m, n, f, lower, exact)
+        digits = lambda v: mp.nstr(v, 21, min_fixed=-1, max_fixed=1)
+        print(f"{{{m}, {n}, {f!r}, {int(mp.floor(start))}, {digits(lower)}L, {digits(exact)}L}},")
+
+
+if sys.argv[1:] == ["--even-start"]:
+    even_start()
+else:
+    main()

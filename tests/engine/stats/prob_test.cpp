@@ -305,6 +305,39 @@ TEST(Prob, DISABLED_FTestOfLargeSamplesFollowsTheExactDistributionUpTo2To31) {
     expectExactFTest(std::numeric_limits<std::int64_t>::max());
 }
 
+// The even sum where its plain start x^(n/2) (or y^(m/2), exchanged) lies below the normal range
+// (or rounds to 0), so that it starts from the power formed apart, against make_fprob_exact.py
+// --even-start. f stays away from 1, where the start is an exact power of two and a fault in forming
+// it could hide. Two references:
+//   - the exact finite sum in the x and y that FProb itself forms (each rounded to extended): what
+//     is left is the sum's own rounding, a few dozen units of 2^-64 over some 17,000 terms. A start
+//     formed through exp(ln(x) * n/2), or by powering with 64-bit products, would be off by
+//     thousands of units here; a wrong scale by far more;
+//   - the exact P(F <= f): the rounding of x alone, raised to the power n/2, moves the tail by up
+//     to about n/2 units of 2^-64 (2^-50 for the exchanged rows), so 2^-48 there.
+// Where the tail is 1 - 10^-300 and less (f = 1.25, 1.5) only a gross fault shows: a start off by a
+// wrong scale that lifts the sum to order 1 or past it.
+struct EvenStartTail {
+    std::int32_t df1, df2;
+    double f;
+    int startExponent;           // log2 of the plain start, for the reader
+    long double lowerInRoundedX; // the exact sum in FProb's own x and y
+    long double lower;           // the exact P(F <= f)
+};
+const EvenStartTail evenStartTails[] = {
+#include "fprob_even_start.inc"
+};
+
+TEST(Prob, EvenSumFromAStartBelowTheNormalRangeKeepsItsDigits) {
+    for (const EvenStartTail& row : evenStartTails) {
+        const long double got = static_cast<long double>(FProb(row.df1, row.df2, row.f));
+        const std::string name = "df1=" + std::to_string(row.df1) + " df2=" + std::to_string(row.df2) +
+                                 " f=" + std::to_string(row.f);
+        EXPECT_LE(std::fabs(got - row.lowerInRoundedX), 0x1p-57L) << name;
+        EXPECT_LE(std::fabs(got - row.lower), 0x1p-48L) << name;
+    }
+}
+
 TEST(Prob, CancelledSumsStopAtTheirNextCheckpoint) {
     RunControl control;
     control.cancel();

@@ -1,0 +1,91 @@
+// The 128-bit primitives against the compiler's own unsigned __int128 arithmetic, a separate
+// implementation: the long division in 32-bit digits, its shortcut for divisors of at most 32
+// significant bits, and the shifts written on words (the soft build's and WebAssembly's way), and
+// the hardware's division and shifts elsewhere.
+#include "engine/ext80/wide.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+
+namespace meandiff::fp::wide {
+namespace {
+
+struct Division {
+    const char* name;
+    U128 dividend;
+    std::uint64_t divisor;
+};
+
+void expectDivision(U128 dividend, std::uint64_t divisor, const char* name) {
+    std::uint64_t remainder = 0;
+    const std::uint64_t q = divide128by64(dividend, divisor, remainder);
+    EXPECT_EQ(q, static_cast<std::uint64_t>(dividend / divisor)) << name;
+    EXPECT_EQ(remainder, static_cast<std::uint64_t>(dividend % divisor)) << name;
+}
+
+TEST(Wide, DividesAsTheCompilersOwnDivisionDoes) {
+    constexpr std::uint64_t Ones = ~std::uint64_t{0};
+    const Division rows[] = {
+        {"the largest quotient", join(Ones - 1, Ones), Ones},
+        {"a divisor just above 2^63", join(0x7FFFFFFF00000000u, 0), 0x8000000000000001u},
+        {"a divisor with its top bit clear", join(12345, 678910), 0x0000000100000001u},
+        {"a divisor of one", join(0, 0xDEADBEEFu), 1},
+        {"a small whole number as our type holds it (k << 32)", join(0x4000000000000000u, 0), 7ull << 61},
+        {"a divisor of 32 bits, shifted up", join(0xFFFFFFFEu, 0xFFFFFFFFFFFFFFFFu), 0xFFFFFFFF00000000u},
+        {"a divisor of 32 bits in place", join(0xFFFFFFFEu, 0x123456789ABCDEFu), 0xFFFFFFFFu},
+        {"the dividend's low word alone", join(0, 0xFFFFFFFFFFFFFFFFu), 0xFFFFFFFF00000000u},
+        {"exact: 3 * (2^64 - 1)", join(2, Ones - 2), Ones},
+    };
+    for (const Division& row : rows)
+        expectDivision(row.dividend, row.divisor, row.name);
+
+    // Random divisors of every shape, and dividends whose upper word is below them.
+    std::mt19937_64 random(3);
+    for (int i = 0; i < 200000; ++i) {
+        std::uint64_t divisor = random() >> (random() % 64);
+        if (random() % 4 == 0)
+            divisor &= ~std::uint64_t{0xFFFFFFFFu}; // a small whole number as our type holds it
+        if (divisor == 0)
+            divisor = 1;
+        const U128 dividend = join(random() % divisor, random());
+        expectDivision(dividend, divisor, "random");
+        if (HasFailure())
+            break;
+    }
+}
+
+TEST(Wide, ShiftsAsTheCompilersOwnShiftsDo) {
+    std::mt19937_64 random(5);
+    for (int i = 0; i < 100000; ++i) {
+        const U128 v = join(random() >> (random() % 64), random());
+        const int count = static_cast<int>(random() % 128);
+        ASSERT_TRUE(shiftLeft(v, count) == v << count) << count;
+        const U128 lost = count == 0 ? 0 : v & ((U128{1} << count) - 1);
+        ASSERT_TRUE(shiftRightJam(v, count) == ((v >> count) | (lost != 0 ? 1 : 0))) << count;
+    }
+    EXPECT_TRUE(shiftRightJam(join(1, 0), 128) == 1);
+    EXPECT_TRUE(shiftRightJam(0, 200) == 0);
+    EXPECT_TRUE(shiftRightJam(join(0x8000000000000000u, 0), 64) == 0x8000000000000000u);
+    EXPECT_TRUE(shiftRightJam(join(0x8000000000000000u, 1), 64) == 0x8000000000000001u);
+}
+
+TEST(Wide, MultipliesAndFindsTheTopBit) {
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 100000; ++i) {
+        const U128 a = join(random(), random()), b = join(random(), random());
+        const U256 p = multiply(a, b);
+        ASSERT_TRUE(p.low == a * b);
+        // The upper half against schoolbook long multiplication by 64-bit digits with 128-bit sums.
+        const U128 cross = multiply64(low(a), high(b)) + (multiply64(low(a), low(b)) >> 64);
+        const U128 cross2 = multiply64(high(a), low(b)) + low(cross);
+        ASSERT_TRUE(p.high == multiply64(high(a), high(b)) + high(cross) + high(cross2));
+    }
+    EXPECT_EQ(countLeadingZeros(0), 128);
+    EXPECT_EQ(countLeadingZeros(1), 127);
+    EXPECT_EQ(countLeadingZeros(join(1, 0)), 63);
+}
+
+} // namespace
+} // namespace meandiff::fp::wide
