@@ -1,6 +1,6 @@
 #include "batch/rows.h"
 
-#include "batch/standardanswers.h"
+#include "batch/standard/standardanswers.h"
 #include "engine/stats/runcontrol.h"
 #include "engine/texts/fullwidth.h"
 

@@ -2,7 +2,7 @@
 """Writes the standard answers' reference tables, computed independently of Boost at 40 digits.
 
 reference.csv: rows of summary statistics and the standard answers meandiff-batch must give for them.
-prob_f_reference.csv: the variance-ratio tail for sizes up to 2^31 - 1, too slow for a whole batch
+standard/prob_f_reference.csv: the variance-ratio tail for sizes up to 2^31 - 1, too slow for a whole batch
 row, where the window's own run takes seconds.
 
 Every value comes from mpmath (Debian 12's python3-mpmath) and is rounded once to double. The
@@ -221,7 +221,7 @@ with open(os.path.join(out_dir, "reference.csv"), "w", newline="") as f:
                   "exp_hedges_g"])
     for row in ROWS:
         out.writerow(list(row) + [number(v) for v in answers(*row[1:])])
-with open(os.path.join(out_dir, "prob_f_reference.csv"), "w", newline="") as f:
+with open(os.path.join(out_dir, "standard", "prob_f_reference.csv"), "w", newline="") as f:
     out = csv.writer(f, lineterminator="\n")
     out.writerow(["id", "n1", "sd1", "n2", "sd2", "exp_prob_f_exact"])
     for row in F_ROWS:

@@ -1,8 +1,9 @@
-#include "batch/standardanswers.h"
+#include "batch/standard/standardanswers.h"
 
 // Boost 1.74 builds its table of factorials, 1755 long doubles, afresh on the stack at every look-up
 // when the table may be constexpr, and the t distribution's series looks up dozens per call; without
-// constexpr tables it keeps one static table. Only this file includes Boost.Math.
+// constexpr tables it keeps one static table. Only this file includes Boost.Math, and only its own
+// target (batch/standard) sees Boost.
 #define BOOST_NO_CXX14_CONSTEXPR
 #include <boost/math/distributions/fisher_f.hpp>
 #include <boost/math/distributions/normal.hpp>

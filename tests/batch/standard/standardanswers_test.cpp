@@ -1,4 +1,4 @@
-#include "batch/standardanswers.h"
+#include "batch/standard/standardanswers.h"
 #include "tests/batch/helpers.h"
 
 #include <gtest/gtest.h>
