@@ -21,7 +21,7 @@
 namespace meandiff::batch {
 namespace {
 
-constexpr const char* Version = "meandiff-batch 1.2.0.10";
+constexpr const char* Version = "meandiff-batch " MEANDIFF_VERSION;
 
 bool endsWith(const std::string& s, const char* suffix) {
     const std::size_t n = std::strlen(suffix);

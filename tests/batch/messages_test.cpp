@@ -106,7 +106,8 @@ TEST(Batch, HelpAndVersion) {
     for (const char* text : {"使い方: meandiff-batch", "偶数", "$10", "--encoding=utf-8|cp932", "--threads"})
         EXPECT_NE(japanese.out.find(text), std::string::npos) << text;
     EXPECT_FALSE(contains(japanese.out, "Usage"));
-    EXPECT_EQ(run({"--version"}).out, "meandiff-batch 1.2.0.10\n");
+    // The project's version, as CMake sets it.
+    EXPECT_EQ(run({"--version"}).out, "meandiff-batch " MEANDIFF_VERSION "\n");
 }
 
 } // namespace
