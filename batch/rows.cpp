@@ -2,7 +2,6 @@
 
 #include "batch/standard/standardanswers.h"
 #include "engine/stats/runcontrol.h"
-#include "engine/texts/fullwidth.h"
 
 #include <algorithm>
 #include <array>
@@ -32,21 +31,6 @@ void appendExact(std::string& out, const std::optional<double>& value, TableForm
 }
 
 } // namespace
-
-std::string_view NarrowedCell(std::string_view cell, std::string& storage) {
-    if (std::all_of(cell.begin(), cell.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return cell;
-    storage = NarrowNumberText(cell);
-    return storage;
-}
-
-std::string ChoiceValue(std::optional<std::string_view> cell, const std::string& fallback) {
-    if (!cell)
-        return fallback;
-    std::string storage;
-    std::string value = Trimmed(NarrowedCell(*cell, storage));
-    return value.empty() ? fallback : value;
-}
 
 struct RowRunner::Inputs {
     RowInputs values;
@@ -114,7 +98,7 @@ RowRunner::Inputs RowRunner::read(std::span<const std::string_view> fields) {
 RunReport RowRunner::runWindowsTest(const Inputs& in, long line, RowWatch* watch) {
     const RowInputs& v = in.values;
     // Sums grow with the sizes: a long row is run under a control that the progress line follows.
-    const bool isLong = watch && !v.knownSd && std::int64_t{v.n1} + v.n2 >= LongRowSize;
+    const bool isLong = watch && IsLongRow(v.n1, v.n2, v.knownSd);
     RunControl control;
     if (isLong)
         watch->begin(line, control);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/cells.h"
 #include "batch/columns.h"
 #include "batch/options.h"
 #include "batch/progress.h"
@@ -7,6 +8,7 @@
 #include "engine/stats/testrecord.h"
 #include "engine/texts/session.h"
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,17 +27,13 @@ struct RowSetup {
     std::string lineEnd = "\n";
 };
 
-// A cell as the window's fields read it: full-width digits, signs, point and exponent letters as
-// their ASCII forms. Most cells are ASCII and come back as they stand; the others are narrowed into
-// storage.
-std::string_view NarrowedCell(std::string_view cell, std::string& storage);
-
-// The value of an optional choice (known_sd, level, sided): its cell trimmed and narrowed, or
-// fallback where the column is absent (no cell) or its cell empty.
-std::string ChoiceValue(std::optional<std::string_view> cell, const std::string& fallback);
-
-// A row whose sizes reach this many is run with a watch on its sums, which take long.
-inline constexpr long LongRowSize = 1'000'000;
+// A row whose sizes add up to this many or more runs sums of about as many terms, milliseconds to
+// seconds (a z test, with known SDs, has no sums): it runs in a block of its own, beside the others,
+// under a run control that the progress line follows.
+inline constexpr std::int64_t LongRowSize = 1'000'000;
+inline bool IsLongRow(std::int64_t n1, std::int64_t n2, bool knownSd) {
+    return !knownSd && n1 + n2 >= LongRowSize;
+}
 
 // Appends the output's header record: the table's names, then the answers' names.
 void AppendHeader(std::string& out, const std::vector<std::string>& header, const RowSetup& setup);
@@ -48,8 +46,8 @@ public:
     explicit RowRunner(const RowSetup& setup) : setup_(setup) {}
 
     // Appends the row's output record with its line end; returns whether the window's run was done.
-    // A row whose sizes reach LongRowSize is run under a run control that watch follows, when given;
-    // it raises RunCancelled when the watch cancels it.
+    // A long row (IsLongRow) is run under a run control that watch follows, when given; it raises
+    // RunCancelled when the watch cancels it.
     bool run(std::span<const std::string_view> fields, long line, std::string& out, RowWatch* watch);
 
 private:

@@ -1,7 +1,6 @@
 #include "batch/run.h"
 
 #include <algorithm>
-#include <cctype>
 #include <sched.h>
 
 namespace meandiff::batch {
@@ -11,31 +10,6 @@ namespace {
 // nothing next to its rows, small enough that the workers share the table evenly.
 constexpr std::size_t MaxBlockRows = 1024;
 constexpr std::size_t MaxBlockBytes = 256 * 1024;
-
-// Whether a size cell may hold 100000 (0x10000 in hexadecimal) or more, whose sums take a millisecond
-// and more: a quick look at its digits, no more. It only chooses where a block ends; the window's
-// rule reads the number.
-bool mayBeLarge(std::string_view cell) {
-    std::string storage;
-    cell = NarrowedCell(cell, storage);
-    std::size_t i = cell.find_first_not_of(" +");
-    if (i == std::string_view::npos)
-        return false;
-    bool hex = false;
-    if (cell[i] == '$' || cell[i] == 'x' || cell[i] == 'X') {
-        hex = true;
-        ++i;
-    } else if (cell.substr(i, 2) == "0x" || cell.substr(i, 2) == "0X") {
-        hex = true;
-        i += 2;
-    }
-    while (i < cell.size() && cell[i] == '0')
-        ++i;
-    std::size_t digits = 0;
-    while (i + digits < cell.size() && std::isxdigit(static_cast<unsigned char>(cell[i + digits])))
-        ++digits;
-    return digits >= (hex ? 5 : 6);
-}
 
 } // namespace
 
@@ -102,19 +76,14 @@ std::unique_ptr<Runner::Block> Runner::spare() {
     return block;
 }
 
-// Known standard deviations make a z test, which has no sums at any size.
+// The rule of IsLongRow on a quick look at the cells, before the window's rules read them.
 bool Runner::isLong(const std::vector<std::string>& fields) const {
-    const auto knownSd = static_cast<std::size_t>(setup_.columns.at(KnownSd));
-    const std::optional<std::string_view> known =
-        knownSd < fields.size() ? std::optional<std::string_view>(fields[knownSd]) : std::nullopt;
-    if (ChoiceValue(known, setup_.defaults.knownSd) == "1")
-        return false;
-    for (Column c : {N1, N2}) {
+    const auto cell = [&](Column c) -> std::optional<std::string_view> {
         const auto at = static_cast<std::size_t>(setup_.columns.at(c));
-        if (at < fields.size() && mayBeLarge(fields[at]))
-            return true;
-    }
-    return false;
+        return at < fields.size() ? std::optional<std::string_view>(fields[at]) : std::nullopt;
+    };
+    const auto size = [&](Column c) { return cell(c) ? LooseSize(*cell(c)) : 0; };
+    return IsLongRow(size(N1), size(N2), ChoiceValue(cell(KnownSd), setup_.defaults.knownSd) == "1");
 }
 
 void Runner::add(const std::vector<std::string>& fields, long line) {

@@ -23,8 +23,8 @@ int AvailableCores();
 // The run over a table's rows, a block of rows at a time, on the given number of threads: the
 // caller's, which reads and writes the table and runs blocks between, and workers for the rest.
 // Output rows are written in input order. At most a few blocks per thread are on their way at any
-// time, so memory stays flat whatever the table's length. A row whose sums are long (a size of 100000 or
-// more) makes a block of its own, so that several such rows run side by side.
+// time, so memory stays flat whatever the table's length. A long row (IsLongRow) makes a block of its
+// own, so that several such rows run side by side.
 class Runner {
 public:
     Runner(const RowSetup& setup, TableWriter& writer, int threads);
