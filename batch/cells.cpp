@@ -22,6 +22,64 @@ std::string ChoiceValue(std::optional<std::string_view> cell, const std::string&
     return value.empty() ? fallback : value;
 }
 
+namespace {
+
+// "known_sd must be 0 or 1, not 'yes'", the table's text, in both languages.
+[[noreturn]] void refuseChoice(const char* column, const char* en, const char* ja, const std::string& value) {
+    const std::string c(column);
+    const Message refused{c + " must be " + en + ", not '" + value + "'",
+                          c + " は " + ja + " です ('" + value + "' ではありません)"};
+    throw RowError{refused.en, refused};
+}
+
+std::optional<Side> readAlternative(const std::string& value) {
+    const std::string v = Lowered(value);
+    if (v == "two-sided" || v == "two.sided") // as R writes it
+        return Side::TwoSided;
+    if (v == "greater")
+        return Side::Greater;
+    if (v == "less")
+        return Side::Less;
+    return std::nullopt;
+}
+
+} // namespace
+
+RowChoices ReadChoices(const ChoiceCells& cells, const Defaults& defaults) {
+    RowChoices c;
+    const std::string known = ChoiceValue(cells.knownSd, defaults.knownSd);
+    if (known != "0" && known != "1")
+        refuseChoice("known_sd", "0 or 1", "0 か 1", known);
+    c.knownSd = known == "1";
+    const std::string level = ChoiceValue(cells.level, defaults.level);
+    if (level != "0.05" && level != "0.01")
+        refuseChoice("level", "0.05 or 0.01", "0.05 か 0.01", level);
+    c.level = level == "0.05" ? "0.05" : "0.01";
+    const std::string sidedCell = ChoiceValue(cells.sided, "");
+    const std::string sided = sidedCell.empty() ? defaults.sided : sidedCell;
+    if (sided != "1" && sided != "2")
+        refuseChoice("sided", "1 or 2", "1 か 2", sided);
+    c.twoSided = sided == "2";
+    const std::string alternative = ChoiceValue(cells.alternative, "");
+    if (alternative.empty())
+        return c;
+    c.alternative = readAlternative(alternative);
+    if (!c.alternative)
+        refuseChoice("alternative", "two-sided, greater or less", "two-sided、greater、less のどれか",
+                     alternative);
+    // The side stated decides the window's test too, which looks toward the observed difference.
+    const bool twoSided = *c.alternative == Side::TwoSided;
+    if (!sidedCell.empty() && twoSided != c.twoSided) {
+        const Message disagree{"sided " + sided + " and alternative '" + alternative +
+                                   "' disagree: greater and less are one-sided (1), two-sided is 2",
+                               "sided " + sided + " と alternative '" + alternative +
+                                   "' が合いません。greater と less は片側 (1)、two-sided は両側 (2) です"};
+        throw RowError{disagree.en, disagree};
+    }
+    c.twoSided = twoSided;
+    return c;
+}
+
 std::int64_t LooseSize(std::string_view cell) {
     std::string storage;
     cell = NarrowedCell(cell, storage);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "batch/messages.h"
+#include "batch/options.h"
+#include "batch/standard/standardanswers.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,14 +11,39 @@
 
 namespace meandiff::batch {
 
+// A row that cannot be done: the text of its error column (the window's message where the window
+// refused it, so that a table reads the same in every language) and what standard error tells the
+// user of it, in either language.
+struct RowError {
+    std::string text;
+    Message message;
+};
+
 // A cell as the window's fields read it: full-width digits, signs, point and exponent letters as
 // their ASCII forms. Most cells are ASCII and come back as they stand; the others are narrowed into
 // storage.
 std::string_view NarrowedCell(std::string_view cell, std::string& storage);
 
-// The value of an optional choice (known_sd, level, sided): its cell trimmed and narrowed, or
-// fallback where the column is absent (no cell) or its cell empty.
+// The value of an optional choice (known_sd, level, sided, alternative): its cell trimmed and
+// narrowed, or fallback where the column is absent (no cell) or its cell empty.
 std::string ChoiceValue(std::optional<std::string_view> cell, const std::string& fallback);
+
+// The cells of a row's optional choices; absent where the table has no such column.
+struct ChoiceCells {
+    std::optional<std::string_view> knownSd, level, sided, alternative;
+};
+
+// A row's choices, read from its cells or taken from the defaults.
+struct RowChoices {
+    bool knownSd = false;
+    const char* level = "0.05"; // "0.05" or "0.01", as the window's level items read
+    bool twoSided = true;
+    std::optional<Side> alternative;
+};
+
+// Reads a row's choices. A stated alternative also decides whether the window's test is one- or
+// two-sided; a sided cell that says otherwise is an error. Raises RowError for a choice it cannot read.
+RowChoices ReadChoices(const ChoiceCells& cells, const Defaults& defaults);
 
 // The size a cell holds as far as its first digits tell (decimal, or hexadecimal after "$", "x" or
 // "0x", as the window reads sizes), saturating, 0 where it holds none: a quick look that only chooses

@@ -10,10 +10,10 @@
 
 namespace meandiff::batch {
 
-// The columns the run reads: the six inputs, then the three optional choices.
-enum Column { N1, Mean1, Sd1, N2, Mean2, Sd2, KnownSd, Level, Sided, ColumnCount };
-inline constexpr std::array<const char*, ColumnCount> ColumnNames{"n1",  "mean1",    "sd1",   "n2",   "mean2",
-                                                                  "sd2", "known_sd", "level", "sided"};
+// The columns the run reads: the six inputs, then the optional choices.
+enum Column { N1, Mean1, Sd1, N2, Mean2, Sd2, KnownSd, Level, Sided, Alternative, ColumnCount };
+inline constexpr std::array<const char*, ColumnCount> ColumnNames{
+    "n1", "mean1", "sd1", "n2", "mean2", "sd2", "known_sd", "level", "sided", "alternative"};
 inline constexpr int RequiredColumns = 6; // n1 .. sd2
 
 // Known columns that the table holds under names of its own (--columns n1=例数1).

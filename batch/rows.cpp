@@ -13,13 +13,17 @@ namespace {
 
 constexpr std::array<const char*, 8> WindowColumns{"test", "f", "prob_f",  "statistic",
                                                    "df",   "p", "verdict", "error"};
-constexpr std::array<const char*, 8> StandardColumns{"diff",     "se",      "ci_low",       "ci_high",
-                                                     "df_exact", "p_exact", "prob_f_exact", "hedges_g"};
+constexpr std::array<const char*, 9> StandardColumns{
+    "diff", "se", "ci_low", "ci_high", "df_exact", "p_exact", "prob_f_exact", "hedges_g", "verdict_exact"};
 
-// A row that cannot be done: its message is what the window would show.
-struct RowError {
-    std::string message;
-};
+// The verdict columns' words.
+const char* verdictWord(bool rejected) { return rejected ? "rejected" : "not rejected"; }
+
+// An error that the window shows: the same words on standard error, for now.
+RowError windowError(std::string text) {
+    Message message{text, text};
+    return RowError{std::move(text), std::move(message)};
+}
 
 // A standard number in the shortest form that reads back as the same double; empty where absent.
 void appendExact(std::string& out, const std::optional<double>& value, TableFormat format) {
@@ -55,42 +59,36 @@ std::string_view RowRunner::field(std::span<const std::string_view> fields, Colu
     return fields[static_cast<std::size_t>(setup_.columns.at(c))];
 }
 
-// A choice from its optional column, or the default where the column is absent or its cell empty.
-std::string RowRunner::choice(std::span<const std::string_view> fields, Column c,
-                              const std::string& fallback) const {
+// A cell of an optional column, absent where the table has no such column.
+std::optional<std::string_view> RowRunner::optionalField(std::span<const std::string_view> fields,
+                                                         Column c) const {
     if (setup_.columns.at(c) < 0)
-        return ChoiceValue(std::nullopt, fallback);
-    return ChoiceValue(field(fields, c), fallback);
+        return std::nullopt;
+    return field(fields, c);
 }
 
 // The inputs as the window's field checks read them, and the choices; a refused entry reports the
 // field check's message.
 RowRunner::Inputs RowRunner::read(std::span<const std::string_view> fields) {
-    const Defaults& defaults = setup_.defaults;
-    const std::string known = choice(fields, KnownSd, defaults.knownSd);
-    const std::string level = choice(fields, Level, defaults.level);
-    const std::string sided = choice(fields, Sided, defaults.sided);
-    if (known != "0" && known != "1")
-        throw RowError{"known_sd must be 0 or 1, not '" + known + "'"};
-    if (level != "0.05" && level != "0.01")
-        throw RowError{"level must be 0.05 or 0.01, not '" + level + "'"};
-    if (sided != "1" && sided != "2")
-        throw RowError{"sided must be 1 or 2, not '" + sided + "'"};
-    Inputs in{{}, WindowChoices{level, sided == "2", known == "1"}};
+    const RowChoices choices = ReadChoices({optionalField(fields, KnownSd), optionalField(fields, Level),
+                                            optionalField(fields, Sided), optionalField(fields, Alternative)},
+                                           setup_.defaults);
+    Inputs in{{}, WindowChoices{choices.level, choices.twoSided, choices.knownSd}};
     static constexpr std::pair<InputField, Column> Cells[] = {
         {InputField::NSamples1, N1}, {InputField::Mean1Edit, Mean1}, {InputField::Sd1Edit, Sd1},
         {InputField::NSamples2, N2}, {InputField::Mean2Edit, Mean2}, {InputField::Sd2Edit, Sd2}};
     for (const auto& [input, column] : Cells) {
         FieldCheck check = CheckField(record_, input, NarrowedCell(field(fields, column), narrowed_));
         if (!check.accepted)
-            throw RowError{std::move(check.message)};
+            throw windowError(std::move(check.message));
     }
     RowInputs& v = in.values;
     v.n1 = record_.Count1, v.mean1 = record_.Mean1, v.sd1 = record_.Sd1;
     v.n2 = record_.Count2, v.mean2 = record_.Mean2, v.sd2 = record_.Sd2;
-    v.knownSd = in.choices.sdKnown;
-    v.level = level == "0.05" ? 0.05 : 0.01;
-    v.twoSided = in.choices.twoSided;
+    v.knownSd = choices.knownSd;
+    v.level = choices.level == std::string_view("0.05") ? 0.05 : 0.01;
+    v.twoSided = choices.twoSided;
+    v.alternative = choices.alternative;
     return in;
 }
 
@@ -118,7 +116,7 @@ RunReport RowRunner::runWindowsTest(const Inputs& in, long line, RowWatch* watch
         throw RunCancelled();
     case RunReport::End::Refused:
     case RunReport::End::Failed:
-        throw RowError{std::move(report.message)};
+        throw windowError(std::move(report.message));
     }
     return report;
 }
@@ -144,7 +142,7 @@ void RowRunner::appendWindowsAnswers(std::string& out, const RunReport* report, 
     AppendField(out, t.TValueText, format, false);
     text(t.DegFreeText);
     AppendField(out, t.ProbTText, format, false);
-    AppendField(out, record_.NullVerdict == RejectedText ? "rejected" : "not rejected", format, false);
+    AppendField(out, verdictWord(record_.NullVerdict == RejectedText), format, false);
     AppendField(out, {}, format, false);
 }
 
@@ -161,6 +159,7 @@ void RowRunner::appendStandardAnswers(std::string& out, const Inputs* in, bool d
     for (const auto* value :
          {&a.diff, &a.se, &a.ciLow, &a.ciHigh, &a.dfExact, &a.pExact, &a.probFExact, &a.hedgesG})
         appendExact(out, *value, setup_.format);
+    AppendField(out, a.rejectedExact ? verdictWord(*a.rejectedExact) : "", setup_.format, false);
 }
 
 bool RowRunner::run(std::span<const std::string_view> fields, long line, std::string& out, RowWatch* watch) {
@@ -176,7 +175,7 @@ bool RowRunner::run(std::span<const std::string_view> fields, long line, std::st
             in = read(fields);
             report = runWindowsTest(*in, line, watch);
         } catch (const RowError& e) {
-            error = e.message;
+            error = e.text;
         }
     }
     const bool done = report.has_value();

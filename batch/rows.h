@@ -52,7 +52,7 @@ public:
 
 private:
     std::string_view field(std::span<const std::string_view> fields, Column c) const;
-    std::string choice(std::span<const std::string_view> fields, Column c, const std::string& fallback) const;
+    std::optional<std::string_view> optionalField(std::span<const std::string_view> fields, Column c) const;
     struct Inputs;
     Inputs read(std::span<const std::string_view> fields);
     RunReport runWindowsTest(const Inputs& in, long line, RowWatch* watch);

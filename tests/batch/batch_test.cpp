@@ -319,7 +319,8 @@ TEST_F(BatchFiles, UnusableInputWritesNothingAndExitsWith2) {
 
 // The standard answers against values computed independently at 40 digits (see make_reference.py):
 // to 1e-12 relative and one unit in the last place of a subnormal; the open side of a one-sided
-// interval is infinite in both.
+// interval is infinite in both; the verdicts are the same words. Rows with a stated alternative
+// have it in their own column.
 TEST(Batch, StandardAnswersAgreeWithThePeer) {
     std::ifstream file(std::string(REFERENCE_TABLE));
     ASSERT_TRUE(file) << REFERENCE_TABLE;
@@ -333,12 +334,13 @@ TEST(Batch, StandardAnswersAgreeWithThePeer) {
     };
     for (std::size_t i = 1; i < out.size(); ++i) {
         const std::vector<std::string>& row = out[i];
-        for (const char* name :
-             {"diff", "se", "ci_low", "ci_high", "df_exact", "p_exact", "prob_f_exact", "hedges_g"}) {
+        for (const char* name : {"diff", "se", "ci_low", "ci_high", "df_exact", "p_exact", "prob_f_exact",
+                                 "hedges_g", "verdict_exact"}) {
             const std::string& ours = row.at(column(name));
             const std::string& peer = row.at(column(std::string("exp_") + name));
             const std::string where = row[0] + ": " + name + " " + ours + " against " + peer;
-            if (peer.empty() || ours.empty() || std::isinf(number(peer))) {
+            if (peer.empty() || ours.empty() || std::isinf(number(peer)) ||
+                name == std::string("verdict_exact")) {
                 EXPECT_EQ(ours, peer) << where;
                 continue;
             }
@@ -349,11 +351,102 @@ TEST(Batch, StandardAnswersAgreeWithThePeer) {
     }
 }
 
+// The window's verdict reads p at the Welch df rounded to a whole number; verdict_exact reads p_exact,
+// and agrees with the interval. Sizes 6 and 6, means 4.14 and 0, SDs 4 and 1: Welch df 5.62, which
+// the window rounds to 6 (p 0.0491, "rejected"), while p_exact is 0.0519 (make_reference.py) and the
+// interval holds 0.
+TEST(Batch, VerdictExactAgreesWithTheAccurateAnswersWhereTheWindowsDoesNot) {
+    const Outcome r = run({}, "n1,mean1,sd1,n2,mean2,sd2,level\n"
+                              "6,4.14,4,6,0,1,0.05\n"
+                              "6,4.14,4,6,0,1,0.01\n"
+                              "9,48,6,11,41,5,0.05\n"
+                              "0,1,1,1,1,1,0.05\n");
+    EXPECT_EQ(r.status, 1);
+    const auto out = records(r.out, TableFormat::Csv);
+    ASSERT_EQ(out.size(), 5u);
+    auto at = [&](std::size_t row, const std::string& name) {
+        const auto column = std::find(out[0].begin(), out[0].end(), name) - out[0].begin();
+        return out[row].at(static_cast<std::size_t>(column));
+    };
+    EXPECT_EQ(at(1, "verdict"), "rejected");
+    EXPECT_EQ(at(1, "verdict_exact"), "not rejected");
+    EXPECT_NEAR(number(at(1, "p_exact")), 0.05185091575729062, 1e-15);
+    EXPECT_LT(number(at(1, "ci_low")), 0);
+    EXPECT_EQ(at(2, "verdict"), "not rejected");
+    EXPECT_EQ(at(2, "verdict_exact"), "not rejected");
+    EXPECT_EQ(at(3, "verdict"), "rejected");
+    EXPECT_EQ(at(3, "verdict_exact"), "rejected");
+    // The six inputs read, so the standard answers and their verdict are there though the window refused.
+    EXPECT_EQ(at(4, "verdict"), "");
+    EXPECT_EQ(at(4, "verdict_exact"), "");
+}
+
+// A side stated in advance sets p_exact, the interval and verdict_exact, and makes the window's test
+// one-sided; a row without it keeps the answers it had. Sizes 20 and 20, means 48 and 51.5, SDs 6
+// and 6: "greater" looks away from the observed difference, p_exact 0.9636 as R's
+// t.test(alternative = "greater") gives it.
+TEST(Batch, AStatedAlternativeSetsTheSideOfTheStandardAnswers) {
+    const std::string six = "20,48,6,20,51.5,6";
+    const Outcome r = run({}, "id,n1,mean1,sd1,n2,mean2,sd2,sided,alternative\n"
+                              "none," +
+                                  six +
+                                  ",1,\n"
+                                  "greater," +
+                                  six +
+                                  ",1,greater\n"
+                                  "GREATER without sided," +
+                                  six +
+                                  ",, GREATER \n"
+                                  "less," +
+                                  six +
+                                  ",,Less\n"
+                                  "R's two.sided," +
+                                  six +
+                                  ",,two.sided\n"
+                                  "two-sided," +
+                                  six +
+                                  ",2,two-sided\n"
+                                  "unknown," +
+                                  six +
+                                  ",,up\n"
+                                  "disagree," +
+                                  six + ",2,greater\n");
+    EXPECT_EQ(r.status, 1);
+    const auto out = records(r.out, TableFormat::Csv);
+    ASSERT_EQ(out.size(), 9u);
+    auto at = [&](std::size_t row, const std::string& name) {
+        const auto column = std::find(out[0].begin(), out[0].end(), name) - out[0].begin();
+        return out[row].at(static_cast<std::size_t>(column));
+    };
+    // Without a stated side, one-sided looks toward the observed (negative) difference.
+    EXPECT_EQ(at(1, "ci_low"), "-inf");
+    EXPECT_NEAR(number(at(1, "p_exact")), 0.03644610724813572, 1e-15);
+    EXPECT_EQ(at(1, "verdict_exact"), "rejected");
+    for (std::size_t row : {2, 3}) {
+        EXPECT_NEAR(number(at(row, "p_exact")), 0.9635538927518643, 1e-15) << row;
+        EXPECT_EQ(at(row, "ci_high"), "inf") << row;
+        EXPECT_EQ(at(row, "verdict_exact"), "not rejected") << row;
+        // The window's one-sided test, toward the observed difference, as in the first row.
+        EXPECT_EQ(at(row, "p"), at(1, "p")) << row;
+        EXPECT_EQ(at(row, "verdict"), "rejected") << row;
+    }
+    EXPECT_EQ(at(4, "p_exact"), at(1, "p_exact"));
+    EXPECT_EQ(at(4, "ci_low"), "-inf");
+    for (std::size_t row : {5, 6}) {
+        EXPECT_NEAR(number(at(row, "p_exact")), 2 * 0.03644610724813572, 1e-15) << row;
+        EXPECT_NE(at(row, "p"), at(1, "p")) << row; // the window's two-sided p
+    }
+    EXPECT_EQ(at(7, "error"), "alternative must be two-sided, greater or less, not 'up'");
+    EXPECT_EQ(at(8, "error"),
+              "sided 2 and alternative 'greater' disagree: greater and less are one-sided (1), "
+              "two-sided is 2");
+}
+
 TEST(Batch, WindowOnlyLeavesOutTheStandardAnswers) {
     const std::string table = "n1,mean1,sd1,n2,mean2,sd2\n9,48,6,11,41,5\n";
     EXPECT_EQ(lines(run({}, table).out).at(0),
               "n1,mean1,sd1,n2,mean2,sd2," + Answers +
-                  ",diff,se,ci_low,ci_high,df_exact,p_exact,prob_f_exact,hedges_g");
+                  ",diff,se,ci_low,ci_high,df_exact,p_exact,prob_f_exact,hedges_g,verdict_exact");
     EXPECT_EQ(lines(run({"--window-only"}, table).out).at(0), "n1,mean1,sd1,n2,mean2,sd2," + Answers);
 }
 
