@@ -46,8 +46,8 @@ Summary runRows(TableReader& reader, const RowSetup& setup, TableWriter& writer,
     std::vector<std::string> fields;
     try {
         while (reader.next(fields)) {
-            if (fields.size() == 1 && fields[0].empty())
-                continue; // a blank line holds no row
+            if (IsBlankRecord(fields))
+                continue; // a blank line, or a spreadsheet's empty row, holds no row
             runner.add(fields, reader.line());
         }
     } catch (const TableError&) {
@@ -56,6 +56,62 @@ Summary runRows(TableReader& reader, const RowSetup& setup, TableWriter& writer,
     }
     runner.finish();
     return {runner.rows(), runner.failed()};
+}
+
+// What a line held, for a message: its fields as the table separates them, without the empty ones at
+// its end, cut short where long.
+std::string lineText(const std::vector<std::string>& fields, TableFormat format) {
+    std::size_t count = fields.size();
+    while (count > 0 && Trimmed(fields[count - 1]).empty())
+        --count;
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        AppendField(text, fields[i], format, i == 0);
+    constexpr std::size_t Longest = 60;
+    if (text.size() <= Longest)
+        return text;
+    std::size_t cut = Longest;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut; // not inside a character
+    return text.substr(0, cut) + "...";
+}
+
+// The columns of the header, the table's first record that is not blank. A header that names none of
+// the required columns is often a title above the real header: the message names what it held, and
+// the line of the header where one follows soon.
+ColumnMap readColumns(TableReader& reader, const std::vector<std::string>& header, long headerLine,
+                      TableFormat format, const ColumnNamesGiven& given) {
+    try {
+        return ColumnMap(header, format, given);
+    } catch (const MissingColumns& e) {
+        if (!e.noneFound())
+            throw;
+        const std::string held = lineText(header, format);
+        const std::string first = std::to_string(headerLine);
+        std::vector<std::string> fields;
+        try {
+            for (int looked = 0; looked < 20 && reader.next(fields); ++looked) {
+                try {
+                    ColumnMap found(fields, format, given);
+                } catch (const UsageError&) {
+                    continue;
+                }
+                const std::string line = std::to_string(reader.line());
+                throw UsageError(
+                    {"the header is on line " + line + ", below '" + held + "' on line " + first +
+                         ": remove the lines above the header, so that it is the table's first line",
+                     "見出しは " + line + " 行目にあり、その上の " + first + " 行目は '" + held +
+                         "' です。見出しが表の最初の行になるように、その上の行を削除してください"});
+            }
+        } catch (const TableError&) {
+            // Past the header the table does not read on: say what the first line held.
+        }
+        throw UsageError(
+            {e.text(Language::English) + "; line " + first + " holds '" + held +
+                 "': if that is a title, remove it, so that the header is the table's first line",
+             e.text(Language::Japanese) + "。" + first + " 行目は '" + held +
+                 "' です。表題なら削除して、見出しを表の最初の行にしてください"});
+    }
 }
 
 } // namespace
@@ -110,15 +166,19 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         InputText text(input, options.encoding);
         TableReader reader(text, format);
         std::vector<std::string> header;
-        if (!reader.next(header))
-            throw UsageError({"the table has no header row", "表に見出しの行がありません"});
+        // Blank lines and empty rows before the header hold nothing.
+        do {
+            if (!reader.next(header))
+                throw UsageError({"the table has no header row", "表に見出しの行がありません"});
+        } while (IsBlankRecord(header));
+        const long headerLine = reader.line();
 
         // A table goes out as it came: with a byte order mark, with CR LF, in its encoding.
         OutputStyle style;
         style.encoding = options.encoding;
         style.byteOrderMark = options.byteOrderMark || text.hadByteOrderMark();
         style.crlf = reader.lineEnd() == LineEnd::CrLf;
-        RowSetup setup{ColumnMap(header, format, options.columnNames),
+        RowSetup setup{readColumns(reader, header, headerLine, format, options.columnNames),
                        header.size(),
                        options.defaults,
                        format,

@@ -7,11 +7,66 @@
 
 namespace meandiff::batch {
 
+namespace {
+
+bool isAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// "9.000" as "9": decimal digits with an optional sign, then the decimal sign and zeros only, with
+// spaces before and after.
+std::optional<std::string> wholeNumber(std::string_view text, char decimal) {
+    const std::size_t point = text.find(decimal);
+    if (point == std::string_view::npos)
+        return std::nullopt;
+    std::size_t start = text.find_first_not_of(' ');
+    if (start < point && (text[start] == '+' || text[start] == '-'))
+        ++start;
+    const std::size_t end = std::min(text.find_first_not_of('0', point + 1), text.size());
+    const bool digits = start < point && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(start),
+                                                     text.begin() + static_cast<std::ptrdiff_t>(point),
+                                                     [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || end == point + 1 || text.find_first_not_of(' ', end) != std::string_view::npos)
+        return std::nullopt;
+    return std::string(text.substr(0, point)).append(text.substr(end));
+}
+
+} // namespace
+
 std::string_view NarrowedCell(std::string_view cell, std::string& storage) {
-    if (std::all_of(cell.begin(), cell.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    if (isAscii(cell))
         return cell;
     storage = NarrowNumberText(cell);
+    // The blanks at either end as the window's blank, the space; a TAB stays what it is.
+    const auto blank = [](std::size_t length, char first) { return first == '\t' ? 0 : length; };
+    std::size_t start = 0, leading = 0, n;
+    while (start < storage.size() && (n = blank(BlankAt(storage, start), storage[start])) > 0) {
+        start += n;
+        ++leading;
+    }
+    std::size_t end = storage.size(), trailing = 0;
+    while (end > start && (n = blank(BlankBefore(storage, end), storage[end - 1])) > 0) {
+        end -= n;
+        ++trailing;
+    }
+    if (start != leading || storage.size() - end != trailing)
+        storage = std::string(leading, ' ').append(storage, start, end - start).append(trailing, ' ');
     return storage;
+}
+
+std::string_view SizeCell(std::string_view cell, char decimal, std::string& storage) {
+    cell = NarrowedCell(cell, storage);
+    if (cell.find(decimal) == std::string_view::npos)
+        return cell;
+    if (std::optional<std::string> whole = wholeNumber(cell, decimal)) {
+        storage = std::move(*whole);
+        return storage;
+    }
+    return cell;
+}
+
+bool IsBlankRecord(const std::vector<std::string>& fields) {
+    return std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return Trimmed(f).empty(); });
 }
 
 std::string ChoiceValue(std::optional<std::string_view> cell, const std::string& fallback) {
@@ -45,21 +100,31 @@ std::optional<Side> readAlternative(const std::string& value) {
 
 } // namespace
 
-RowChoices ReadChoices(const ChoiceCells& cells, const Defaults& defaults) {
+RowChoices ReadChoices(const ChoiceCells& cells, const Defaults& defaults, char decimal) {
     RowChoices c;
+    // Whole numbers as pandas writes them where their column holds a missing value, and its booleans.
+    const auto whole = [decimal](const std::string& value) {
+        std::optional<std::string> w = wholeNumber(value, decimal);
+        return w ? *w : value;
+    };
     const std::string known = ChoiceValue(cells.knownSd, defaults.knownSd);
-    if (known != "0" && known != "1")
+    const std::string knownWord = Lowered(known);
+    const std::string knownValue = knownWord == "true" ? "1" : knownWord == "false" ? "0" : whole(known);
+    if (knownValue != "0" && knownValue != "1")
         refuseChoice("known_sd", "0 or 1", "0 か 1", known);
-    c.knownSd = known == "1";
+    c.knownSd = knownValue == "1";
     const std::string level = ChoiceValue(cells.level, defaults.level);
-    if (level != "0.05" && level != "0.01")
+    std::string levelValue = level;
+    std::replace(levelValue.begin(), levelValue.end(), decimal, '.');
+    if (levelValue != "0.05" && levelValue != "0.01")
         refuseChoice("level", "0.05 or 0.01", "0.05 か 0.01", level);
-    c.level = level == "0.05" ? "0.05" : "0.01";
+    c.level = levelValue == "0.05" ? "0.05" : "0.01";
     const std::string sidedCell = ChoiceValue(cells.sided, "");
     const std::string sided = sidedCell.empty() ? defaults.sided : sidedCell;
-    if (sided != "1" && sided != "2")
+    const std::string sidedValue = whole(sided);
+    if (sidedValue != "1" && sidedValue != "2")
         refuseChoice("sided", "1 or 2", "1 か 2", sided);
-    c.twoSided = sided == "2";
+    c.twoSided = sidedValue == "2";
     const std::string alternative = ChoiceValue(cells.alternative, "");
     if (alternative.empty())
         return c;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace meandiff::batch {
 
@@ -20,13 +21,22 @@ struct RowError {
 };
 
 // A cell as the window's fields read it: full-width digits, signs, point and exponent letters as
-// their ASCII forms. Most cells are ASCII and come back as they stand; the others are narrowed into
-// storage.
+// their ASCII forms, and the full-width and no-break spaces at its ends as spaces (the window's
+// blanks). Most cells are ASCII and come back as they stand; the others are made into storage.
 std::string_view NarrowedCell(std::string_view cell, std::string& storage);
+
+// A size cell as the window's size field reads it: NarrowedCell, and a whole number in the form
+// pandas writes for an integer column that holds a missing value ("9.0", "9,0" with a decimal comma)
+// as the integer it is. Any other fraction stays, for the window to refuse.
+std::string_view SizeCell(std::string_view cell, char decimal, std::string& storage);
 
 // The value of an optional choice (known_sd, level, sided, alternative): its cell trimmed and
 // narrowed, or fallback where the column is absent (no cell) or its cell empty.
 std::string ChoiceValue(std::optional<std::string_view> cell, const std::string& fallback);
+
+// Whether a record holds nothing but blanks (spaces, TABs, full-width and no-break spaces) in every
+// field, as a blank line or a spreadsheet's empty row (",,,,,,") does.
+bool IsBlankRecord(const std::vector<std::string>& fields);
 
 // The cells of a row's optional choices; absent where the table has no such column.
 struct ChoiceCells {
@@ -41,9 +51,11 @@ struct RowChoices {
     std::optional<Side> alternative;
 };
 
-// Reads a row's choices. A stated alternative also decides whether the window's test is one- or
-// two-sided; a sided cell that says otherwise is an error. Raises RowError for a choice it cannot read.
-RowChoices ReadChoices(const ChoiceCells& cells, const Defaults& defaults);
+// Reads a row's choices, known_sd and sided also as pandas writes whole numbers ("1.0") and known_sd
+// as its booleans ("True", "False", in any case), level with the table's decimal sign. A stated
+// alternative also decides whether the window's test is one- or two-sided; a sided cell that says
+// otherwise is an error. Raises RowError for a choice it cannot read.
+RowChoices ReadChoices(const ChoiceCells& cells, const Defaults& defaults, char decimal);
 
 // The size a cell holds as far as its first digits tell (decimal, or hexadecimal after "$", "x" or
 // "0x", as the window reads sizes), saturating, 0 where it holds none: a quick look that only chooses

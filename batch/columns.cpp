@@ -7,16 +7,9 @@
 namespace meandiff::batch {
 namespace {
 
-bool namesRequiredColumns(const std::vector<std::string>& names) {
-    int found = 0;
-    for (const std::string& name : names)
-        found += KnownColumn(name) < RequiredColumns;
-    return found == RequiredColumns;
-}
-
 // A header without the required columns is often a table of another kind: say which, and what to do.
 [[noreturn]] void refuseHeader(const std::vector<std::string>& header, TableFormat format,
-                               const std::string& missing) {
+                               const std::string& missing, bool noneFound) {
     bool nul = false;
     for (const std::string& name : header)
         nul = nul || name.find('\0') != std::string::npos;
@@ -25,7 +18,7 @@ bool namesRequiredColumns(const std::vector<std::string>& names) {
     // A header read as one field that, split at another separator, names the required columns.
     const std::string joined = header.size() == 1 ? header.front() : std::string();
     auto separatedBy = [&joined](char separator) {
-        return joined.find(separator) != std::string::npos && namesRequiredColumns(Split(joined, separator));
+        return joined.find(separator) != std::string::npos && NamesRequiredColumns(Split(joined, separator));
     };
     if (format == TableFormat::Csv && separatedBy('\t'))
         throw UsageError(
@@ -41,10 +34,17 @@ bool namesRequiredColumns(const std::vector<std::string>& names) {
              "comma; export the table with commas between fields and \".\" as the decimal sign",
              "見出しがセミコロンで区切られています (小数点がコンマの地域で表計算ソフトが書く CSV です)。"
              "フィールドをコンマで区切り、小数点を \".\" にして書き出してください"});
-    throw UsageError({"missing column(s): " + missing, "列がありません: " + missing});
+    throw MissingColumns({"missing column(s): " + missing, "列がありません: " + missing}, noneFound);
 }
 
 } // namespace
+
+bool NamesRequiredColumns(const std::vector<std::string>& names) {
+    int found = 0;
+    for (const std::string& name : names)
+        found += KnownColumn(name) < RequiredColumns;
+    return found == RequiredColumns;
+}
 
 std::vector<std::string> Split(std::string_view s, char separator) {
     std::vector<std::string> parts;
@@ -57,11 +57,48 @@ std::vector<std::string> Split(std::string_view s, char separator) {
     }
 }
 
+namespace {
+
+// The blanks beyond ASCII, in UTF-8: U+00A0, U+2007, U+202F and U+3000.
+constexpr std::string_view WideBlanks[] = {"\xC2\xA0", "\xE2\x80\x87", "\xE2\x80\xAF", "\xE3\x80\x80"};
+
+} // namespace
+
+std::size_t BlankAt(std::string_view s, std::size_t pos) {
+    if (pos >= s.size())
+        return 0;
+    const char c = s[pos];
+    if (c == ' ' || c == '\t')
+        return 1;
+    if (static_cast<unsigned char>(c) < 0xC2)
+        return 0;
+    for (std::string_view blank : WideBlanks)
+        if (s.substr(pos, blank.size()) == blank)
+            return blank.size();
+    return 0;
+}
+
+std::size_t BlankBefore(std::string_view s, std::size_t end) {
+    if (end == 0 || end > s.size())
+        return 0;
+    const char c = s[end - 1];
+    if (c == ' ' || c == '\t')
+        return 1;
+    if (static_cast<unsigned char>(c) < 0x80)
+        return 0;
+    for (std::string_view blank : WideBlanks)
+        if (end >= blank.size() && s.substr(end - blank.size(), blank.size()) == blank)
+            return blank.size();
+    return 0;
+}
+
 std::string Trimmed(std::string_view s) {
-    const std::size_t first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return std::string(s.substr(first, s.find_last_not_of(" \t") - first + 1));
+    std::size_t start = 0, end = s.size(), n;
+    while ((n = BlankAt(s, start)) > 0)
+        start += n;
+    while (end > start && (n = BlankBefore(s, end)) > 0)
+        end -= n;
+    return std::string(s.substr(start, end - start));
 }
 
 std::string Lowered(std::string s) {
@@ -102,13 +139,15 @@ ColumnMap::ColumnMap(const std::vector<std::string>& header, TableFormat format,
         at_[c] = static_cast<int>(i);
     }
     std::string missing;
+    int found = RequiredColumns;
     for (std::size_t c = 0; c < RequiredColumns; ++c) {
         if (at_[c] >= 0)
             continue;
         missing += (missing.empty() ? "" : ", ") + shown[c];
+        --found;
     }
     if (!missing.empty())
-        refuseHeader(header, format, missing);
+        refuseHeader(header, format, missing, found == 0);
 }
 
 } // namespace meandiff::batch

@@ -72,13 +72,16 @@ std::optional<std::string_view> RowRunner::optionalField(std::span<const std::st
 RowRunner::Inputs RowRunner::read(std::span<const std::string_view> fields) {
     const RowChoices choices = ReadChoices({optionalField(fields, KnownSd), optionalField(fields, Level),
                                             optionalField(fields, Sided), optionalField(fields, Alternative)},
-                                           setup_.defaults);
+                                           setup_.defaults, setup_.decimal);
     Inputs in{{}, WindowChoices{choices.level, choices.twoSided, choices.knownSd}};
     static constexpr std::pair<InputField, Column> Cells[] = {
         {InputField::NSamples1, N1}, {InputField::Mean1Edit, Mean1}, {InputField::Sd1Edit, Sd1},
         {InputField::NSamples2, N2}, {InputField::Mean2Edit, Mean2}, {InputField::Sd2Edit, Sd2}};
     for (const auto& [input, column] : Cells) {
-        FieldCheck check = CheckField(record_, input, NarrowedCell(field(fields, column), narrowed_));
+        const std::string_view cell = field(fields, column);
+        const bool size = input == InputField::NSamples1 || input == InputField::NSamples2;
+        FieldCheck check = CheckField(
+            record_, input, size ? SizeCell(cell, setup_.decimal, narrowed_) : NarrowedCell(cell, narrowed_));
         if (!check.accepted)
             throw windowError(std::move(check.message));
     }

@@ -25,6 +25,7 @@ struct RowSetup {
     TableFormat format = TableFormat::Csv;
     bool windowOnly = false;
     std::string lineEnd = "\n";
+    char decimal = '.'; // of the numbers read and written
 };
 
 // A row whose sizes add up to this many or more runs sums of about as many terms, milliseconds to

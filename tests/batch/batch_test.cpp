@@ -178,6 +178,106 @@ TEST(Batch, ReadsEveryKindOfTableAndKeepsEveryColumn) {
     }
 }
 
+// pandas writes an integer column that holds a missing value as floats ("9.0"), and booleans as True
+// and False: whole numbers are read as the integers they are, and any other fraction is still refused.
+TEST(Batch, ReadsWholeNumbersAndBooleansAsPandasWritesThem) {
+    const std::string header = "n1,mean1,sd1,n2,mean2,sd2,known_sd,sided\n";
+    const struct {
+        const char* row;
+        std::string answers;
+    } cases[] = {
+        {"9.0,48,6,11.00,41,5,0.0,2.0", Worked},
+        {"9,48,6,11,41,5,False,2", Worked},
+        {"9,48,6,11,41,5,false,", Worked},
+        {"25,52,10,25,47,10,True,1.0", "z,,,1.76776695296637,,0.0385499358717709,rejected,"},
+        {"25,52,10,25,47,10,TRUE,1", "z,,,1.76776695296637,,0.0385499358717709,rejected,"},
+        {"9.5,48,6,11,41,5,0,2", ",,,,,,,'9.5' は整数ではありません"},
+        {"9.,48,6,11,41,5,0,2", ",,,,,,,'9.' は整数ではありません"},
+        {"$9.0,48,6,11,41,5,0,2", ",,,,,,,'$9.0' は整数ではありません"},
+        {"9,48,6,11,41,5,0.5,2", ",,,,,,,\"known_sd must be 0 or 1, not '0.5'\""},
+        {"9,48,6,11,41,5,0,2.5", ",,,,,,,\"sided must be 1 or 2, not '2.5'\""},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run({"--window-only"}, header + c.row + "\n");
+        EXPECT_EQ(lines(r.out).at(1), std::string(c.row) + "," + c.answers) << c.row;
+    }
+}
+
+// Excel writes the rows it was given empty as separators alone, and people leave lines of blanks:
+// neither holds a row, before the header or after it.
+TEST(Batch, EmptyRowsAndBlankLinesAreSkippedBeforeTheHeaderToo) {
+    const Outcome r = run({"--window-only"}, "\n,,,,,,\n \t\nn1,mean1,sd1,n2,mean2,sd2,note\n"
+                                             "9,48,6,11,41,5,a\n"
+                                             ",,,,,,\n"
+                                             "  , \xE3\x80\x80,\xC2\xA0,,,,\n"
+                                             "\"\",\"\",,,,,\n"
+                                             "9,48,6,11,41,5,b\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "n1,mean1,sd1,n2,mean2,sd2,note," + Answers + "\n9,48,6,11,41,5,a," + Worked +
+                         "\n9,48,6,11,41,5,b," + Worked + "\n");
+    EXPECT_EQ(r.err, "meandiff-batch: 2 rows, 2 done, 0 with errors\n");
+}
+
+// A title above the header: the message names what that line held, and where the header is when a
+// line below names the columns.
+TEST(Batch, ATitleAboveTheHeaderIsNamed) {
+    const struct {
+        std::string table;
+        const char* message;
+    } cases[] = {
+        {"Table 2: results of the trial,,,,,,\n\nid,n1,mean1,sd1,n2,mean2,sd2\n9,48,6,11,41,5\n",
+         "the header is on line 3, below 'Table 2: results of the trial' on line 1: remove the lines above "
+         "the header"},
+        {"\nTrial,2024\n(summary)\nn1,mean1,sd1,n2,mean2,sd2\n",
+         "the header is on line 4, below 'Trial,2024' on line 2"},
+        {"Table 2,,,\nno header here\n",
+         "missing column(s): n1, mean1, sd1, n2, mean2, sd2; line 1 holds 'Table 2': if that is a title, "
+         "remove it"},
+        {"\"A title that goes on and on and well past what a message should show of it\"\n",
+         "line 1 holds 'A title that goes on and on and well past what a message sho...'"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run({}, c.table);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_EQ(r.out, "") << c.message;
+        EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    }
+    // A header that names some of the columns is a header with columns missing, not a title.
+    const Outcome some = run({}, "n1,mean1,sd1,n2,mean2\nn1,mean1,sd1,n2,mean2,sd2\n");
+    EXPECT_TRUE(contains(some.err, "meandiff-batch: missing column(s): sd2\n")) << some.err;
+    // In Japanese.
+    const Outcome japanese = run({}, "Table 2\nn1,mean1,sd1,n2,mean2,sd2\n", {Language::Japanese});
+    EXPECT_TRUE(contains(japanese.err, "見出しは 2 行目にあり、その上の 1 行目は 'Table 2' です"))
+        << japanese.err;
+}
+
+// Full-width (U+3000) and no-break spaces (U+00A0, U+202F) around a number count as the spaces the
+// window takes there: before and after a mean or SD, before a size; after a size, like a space, they
+// are refused, as the window refuses "9 ".
+TEST(Batch, FullWidthAndNoBreakSpacesAroundANumberCountAsBlanks) {
+    const std::string header = "n1,mean1,sd1,n2,mean2,sd2\n";
+    const struct {
+        const char* row;
+        std::string answers;
+    } cases[] = {
+        {"\xE3\x80\x80\xEF\xBC\x99,\xC2\xA0"
+         "48\xE3\x80\x80,6\xE2\x80\xAF,\xC2\xA0 "
+         "11,41,\xE3\x80\x80\xE3\x80\x80"
+         "5",
+         Worked},
+        {"9\xE3\x80\x80,48,6,11,41,5", ",,,,,,,'9 ' は整数ではありません"},
+        {"9 ,48,6,11,41,5", ",,,,,,,'9 ' は整数ではありません"},
+        {"9,4\xE3\x80\x80"
+         "8,6,11,41,5",
+         ",,,,,,,'4\xE3\x80\x80"
+         "8' は浮動小数点数ではありません"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run({"--window-only"}, header + c.row + "\n");
+        EXPECT_EQ(lines(r.out).at(1), std::string(c.row) + "," + c.answers) << c.row;
+    }
+}
+
 // What the reader gives back is what the writer was given, for any field.
 TEST(Batch, TheReaderReadsBackWhatTheWriterWrote) {
     const std::vector<std::string> fields{"",   "plain",       "a,b",  "a\tb", "say \"hi\"",
