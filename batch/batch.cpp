@@ -119,8 +119,15 @@ ColumnMap readColumns(TableReader& reader, const std::vector<std::string>& heade
 int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
              const Environment& environment) {
     const Language language = environment.language;
-    // The window reads "0.05" with the user's separator; the table's numbers always use ".".
-    SetDecimalSeparator(".");
+    // The window's numbers, as its fields read them and its answers show them, take the table's
+    // decimal sign, as the window takes the user's; the setting is the process's, so it goes back to
+    // what it was after the run.
+    struct DecimalSign {
+        std::string before = DecimalSeparator();
+        explicit DecimalSign(const std::string& sign) { SetDecimalSeparator(sign); }
+        ~DecimalSign() { SetDecimalSeparator(before); }
+    };
+    std::optional<DecimalSign> decimal;
     std::optional<OutputFile> outputFile;
     ProgressLine progressLine(err, environment.progress, language, environment.progressAfter,
                               environment.progressEvery);
@@ -160,6 +167,7 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
             outputFile.emplace(options.output, inputKnown ? &inputFile : nullptr);
 
         std::istream& input = fromStdin ? in : file;
+        decimal.emplace(std::string(1, options.decimal));
         const TableFormat format = options.format.value_or(
             endsWith(options.file, ".tsv") || endsWith(options.file, ".tab") ? TableFormat::Tsv
                                                                              : TableFormat::Csv);
@@ -183,7 +191,8 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
                        options.defaults,
                        format,
                        options.windowOnly,
-                       style.lineEnd()};
+                       style.lineEnd(),
+                       options.decimal};
         TableWriter writer(outputFile ? outputFile->stream() : out, format, style);
         std::string headerText;
         AppendHeader(headerText, header, setup);

@@ -15,25 +15,38 @@ namespace {
         nul = nul || name.find('\0') != std::string::npos;
     if (nul)
         throw UsageError(Utf16Text);
-    // A header read as one field that, split at another separator, names the required columns.
-    const std::string joined = header.size() == 1 ? header.front() : std::string();
-    auto separatedBy = [&joined](char separator) {
-        return joined.find(separator) != std::string::npos && NamesRequiredColumns(Split(joined, separator));
+    // A header that, split at another separator, names the required columns; its names may be quoted,
+    // as spreadsheets and R quote them ("id";"n1";...), which its reader took for one field.
+    std::string joined;
+    for (std::size_t i = 0; i < header.size(); ++i)
+        joined += (i == 0 ? "" : std::string(1, format.separator)) + header[i];
+    auto separatedBy = [&](char separator) {
+        if (separator == format.separator || joined.find(separator) == std::string::npos)
+            return false;
+        std::vector<std::string> names = Split(joined, separator);
+        for (std::string& name : names)
+            name = Unquoted(name);
+        return NamesRequiredColumns(names);
     };
-    if (format == TableFormat::Csv && separatedBy('\t'))
+    if (separatedBy('\t'))
         throw UsageError(
             {"the header is separated by TABs: this is a TSV table; read it with --format=tsv",
              "見出しが TAB で区切られています。TSV の表なので --format=tsv を付けて読んでください"});
-    if (format == TableFormat::Tsv && separatedBy(','))
+    if (separatedBy(',') && format == TableFormat::Tsv)
         throw UsageError(
             {"the header is separated by commas: this is a CSV table; read it with --format=csv",
              "見出しがコンマで区切られています。CSV の表なので --format=csv を付けて読んでください"});
+    if (separatedBy(','))
+        throw UsageError({"the header is separated by commas; read it with --separator=,",
+                          "見出しがコンマで区切られています。--separator=, を付けて読んでください"});
     if (separatedBy(';'))
         throw UsageError(
             {"the header is separated by semicolons, as spreadsheets write CSV where the decimal sign is a "
-             "comma; export the table with commas between fields and \".\" as the decimal sign",
-             "見出しがセミコロンで区切られています (小数点がコンマの地域で表計算ソフトが書く CSV です)。"
-             "フィールドをコンマで区切り、小数点を \".\" にして書き出してください"});
+             "comma (and R's write.csv2): read it with --separator=';', and with --decimal=, where its "
+             "numbers are written as 12,5",
+             "見出しがセミコロンで区切られています (小数点がコンマの地域で表計算ソフトや R の write.csv2 が"
+             "書く CSV です)。--separator=';' を付けて読んでください。数が 12,5 のように書かれていれば "
+             "--decimal=, も付けます"});
     throw MissingColumns({"missing column(s): " + missing, "列がありません: " + missing}, noneFound);
 }
 
@@ -99,6 +112,19 @@ std::string Trimmed(std::string_view s) {
     while (end > start && (n = BlankBefore(s, end)) > 0)
         end -= n;
     return std::string(s.substr(start, end - start));
+}
+
+std::string Unquoted(std::string_view s) {
+    std::string text = Trimmed(s);
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"')
+        return text;
+    std::string inner;
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        inner += text[i];
+        if (text[i] == '"' && text[i + 1] == '"')
+            ++i; // a doubled quote stands for one
+    }
+    return inner;
 }
 
 std::string Lowered(std::string s) {

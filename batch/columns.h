@@ -27,6 +27,8 @@ std::size_t BlankBefore(std::string_view s, std::size_t end);
 std::string Trimmed(std::string_view s);
 // The parts of a text between its separators: "a,,b" is a, "" and b; "" is one empty part.
 std::vector<std::string> Split(std::string_view s, char separator);
+// A text trimmed and, where quotes enclose it, what they quote.
+std::string Unquoted(std::string_view s);
 // A text with its ASCII capitals made small.
 std::string Lowered(std::string s);
 // The known column a name stands for (any case, spaces around it ignored), or ColumnCount.

@@ -25,12 +25,15 @@ RowError windowError(std::string text) {
     return RowError{std::move(text), std::move(message)};
 }
 
-// A standard number in the shortest form that reads back as the same double; empty where absent.
-void appendExact(std::string& out, const std::optional<double>& value, TableFormat format) {
+// A standard number in the shortest form that reads back as the same double, with the table's decimal
+// sign; empty where absent.
+void appendExact(std::string& out, const std::optional<double>& value, TableFormat format, char decimal) {
     char buf[32];
     std::size_t length = 0;
     if (value)
         length = static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, *value).ptr - buf);
+    if (decimal != '.')
+        std::replace(buf, buf + length, '.', decimal);
     AppendField(out, std::string_view(buf, length), format, false);
 }
 
@@ -161,7 +164,7 @@ void RowRunner::appendStandardAnswers(std::string& out, const Inputs* in, bool d
     }
     for (const auto* value :
          {&a.diff, &a.se, &a.ciLow, &a.ciHigh, &a.dfExact, &a.pExact, &a.probFExact, &a.hedgesG})
-        appendExact(out, *value, setup_.format);
+        appendExact(out, *value, setup_.format, setup_.decimal);
     AppendField(out, a.rejectedExact ? verdictWord(*a.rejectedExact) : "", setup_.format, false);
 }
 

@@ -24,13 +24,12 @@ void openField(std::vector<std::string>& fields, std::size_t n) {
 } // namespace
 
 TableReader::TableReader(std::istream& in, TableFormat format)
-    : owned_(std::make_unique<StreamSource>(in)), source_(*owned_),
-      separator_(format == TableFormat::Csv ? ',' : '\t') {
+    : owned_(std::make_unique<StreamSource>(in)), source_(*owned_), separator_(format.separator) {
     ends_[static_cast<unsigned char>(separator_)] = ends_['\n'] = ends_['\r'] = true;
 }
 
 TableReader::TableReader(ByteSource& source, TableFormat format)
-    : source_(source), separator_(format == TableFormat::Csv ? ',' : '\t') {
+    : source_(source), separator_(format.separator) {
     ends_[static_cast<unsigned char>(separator_)] = ends_['\n'] = ends_['\r'] = true;
 }
 
@@ -161,7 +160,7 @@ bool TableReader::next(std::vector<std::string>& fields) {
 }
 
 void AppendField(std::string& out, std::string_view text, TableFormat format, bool first) {
-    const char separator = format == TableFormat::Csv ? ',' : '\t';
+    const char separator = format.separator;
     if (!first)
         out += separator;
     const bool plain = std::none_of(text.begin(), text.end(), [separator](char c) {
@@ -181,7 +180,7 @@ void AppendField(std::string& out, std::string_view text, TableFormat format, bo
 }
 
 TableWriter::TableWriter(std::ostream& out, TableFormat format, OutputStyle style)
-    : out_(out), format_(format), style_(style) {
+    : out_(out), separator_(format.separator), style_(style) {
     if (style_.encoding == Encoding::Cp932)
         encoder_.emplace("CP932", "UTF-8");
 }
@@ -195,7 +194,7 @@ TableWriter::~TableWriter() {
 }
 
 void TableWriter::field(std::string_view text) {
-    AppendField(buffer_, text, format_, first_);
+    AppendField(buffer_, text, {separator_}, first_);
     first_ = false;
 }
 

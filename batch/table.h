@@ -14,13 +14,23 @@
 
 namespace meandiff::batch {
 
-enum class TableFormat { Csv, Tsv };
+// How a table separates its fields: CSV with commas, or with semicolons as spreadsheets write CSV
+// where the decimal sign is a comma; TSV with TABs. Quoting is the same for all.
+struct TableFormat {
+    char separator = ',';
+
+    static const TableFormat Csv;
+    static const TableFormat Tsv;
+    friend bool operator==(TableFormat, TableFormat) = default;
+};
+inline constexpr TableFormat TableFormat::Csv{','};
+inline constexpr TableFormat TableFormat::Tsv{'\t'};
 
 // How a record ended: a line feed, CR LF (Windows), a CR alone (the old Mac OS), or the end of
 // the input.
 enum class LineEnd { None, Lf, CrLf, Cr };
 
-// Reads one record at a time, fields separated by commas (CSV) or TABs (TSV). Outside quotes a CR,
+// Reads one record at a time, fields separated by the format's separator. Outside quotes a CR,
 // a LF and CR LF each end a record, as pandas and R read them. Quoting is the one pandas and
 // Python's csv module write and read: a field that starts with a quote is quoted, may hold
 // separators, quotes doubled and line breaks, and ends at its closing quote; a quote anywhere else
@@ -96,7 +106,7 @@ private:
     void failIfRefused() const; // throws WriteError after a failed write or flush
 
     std::ostream& out_;
-    TableFormat format_;
+    char separator_;
     OutputStyle style_;
     std::optional<Converter> encoder_;
     std::string buffer_;

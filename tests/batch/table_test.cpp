@@ -2,6 +2,7 @@
 // lines, encodings.
 #include "batch/encoding.h"
 #include "batch/table.h"
+#include "engine/texts/numtext.h"
 #include "tests/batch/helpers.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,47 @@ TEST(TableReader, CharactersAcrossThePiecesOfTheInput) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(r.out == expected) << (encoding == Encoding::Utf8 ? "UTF-8" : "CP932");
     }
+}
+
+// European spreadsheets and R's write.csv2 separate fields with semicolons and write the decimal sign as
+// a comma: read so, and written back so, the window's digits and the standard answers alike.
+TEST(TableReader, ReadsAndWritesEuropeanCsv) {
+    const std::string input = "\"id\";\"n1\";\"mean1\";\"sd1\";\"n2\";\"mean2\";\"sd2\";\"level\"\r\n"
+                              "\"a\";9;48;6;11;41;5;0,05\r\n"
+                              "\"b\";9,0;48,5;6,25;11;41;5;0,01\r\n"
+                              "\"c\";9;48.5;6;11;41;5;0,05\r\n";
+    const Outcome r = run({"--separator=;", "--decimal=,"}, input);
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::vector<std::string> expected{
+        "id;n1;mean1;sd1;n2;mean2;sd2;level;test;f;prob_f;statistic;df;p;verdict;error;diff;se;ci_low;ci_"
+        "high;"
+        "df_exact;p_exact;prob_f_exact;hedges_g;verdict_exact",
+        "a;9;48;6;11;41;5;0,05;pooled;1,44;0,289119731701092;2,84869369397304;18;0,0106616676096133;rejected;"
+        ";7;"
+        "2,4572666463965005;1,8374743438364094;12,162525656163591;18;0,010661667609613242;0,"
+        "28911973170109156;"
+        "1,2261633964558032;rejected",
+        "b;9,0;48,5;6,25;11;41;5;0,01;pooled;1,5625;0,249870274672024;2,98496231131986;18;0,"
+        "00794076067566877;"
+        "rejected;;7,5;2,51259453814803;0,2676461898127389;14,732353810187261;18;0,007940760675668766;"
+        "0,24987027467202436;1,284817505540895;rejected",
+        // A point is no decimal sign here, as in the window where the user's sign is a comma.
+        "c;9;48.5;6;11;41;5;0,05;;;;;;;;'48.5' は浮動小数点数ではありません;;;;;;;;;",
+    };
+    EXPECT_EQ(lines(r.out), [&] {
+        std::vector<std::string> withCr;
+        for (const std::string& line : expected)
+            withCr.push_back(line + "\r");
+        return withCr;
+    }());
+    // The window's numbers are the same as with a point, its sign aside; the setting is the run's only.
+    EXPECT_EQ(DecimalSeparator(), ".");
+    // With commas between fields too, numbers with a decimal comma are quoted.
+    const Outcome commas =
+        run({"--decimal=,", "--window-only"}, "n1,mean1,sd1,n2,mean2,sd2\n9,\"48,0\",6,11,41,5\n");
+    EXPECT_EQ(lines(commas.out).at(1),
+              "9,\"48,0\",6,11,41,5,pooled,\"1,44\",\"0,289119731701092\",\"2,84869369397304\",18,"
+              "\"0,0106616676096133\",rejected,");
 }
 
 // A character that CP932 lacks stops the output with a message that shows that character alone.
