@@ -36,6 +36,7 @@ struct Summary {
 // The rows of a table whose header has been read, from reader to output.
 Summary runRows(TableReader& reader, const RowSetup& setup, TableWriter& writer, int threads,
                 ProgressLine& progressLine) {
+    CellCodec codec(setup.encoding);
     Runner runner(setup, writer, threads);
     progressLine.start([&runner] { return runner.progress(); });
     // The line stops looking at the runner before the runner goes, however the run ends.
@@ -46,7 +47,7 @@ Summary runRows(TableReader& reader, const RowSetup& setup, TableWriter& writer,
     std::vector<std::string> fields;
     try {
         while (reader.next(fields)) {
-            if (IsBlankRecord(fields))
+            if (IsBlankRecord(fields, &codec))
                 continue; // a blank line, or a spreadsheet's empty row, holds no row
             runner.add(fields, reader.line());
         }
@@ -56,6 +57,15 @@ Summary runRows(TableReader& reader, const RowSetup& setup, TableWriter& writer,
     }
     runner.finish();
     return {runner.rows(), runner.failed()};
+}
+
+// A record's fields in UTF-8.
+std::vector<std::string> inUtf8(const std::vector<std::string>& fields, CellCodec& codec) {
+    std::vector<std::string> text;
+    std::string storage;
+    for (const std::string& field : fields)
+        text.emplace_back(codec.utf8(field, storage));
+    return text;
 }
 
 // What a line held, for a message: its fields as the table separates them, without the empty ones at
@@ -76,11 +86,11 @@ std::string lineText(const std::vector<std::string>& fields, TableFormat format)
     return text.substr(0, cut) + "...";
 }
 
-// The columns of the header, the table's first record that is not blank. A header that names none of
-// the required columns is often a title above the real header: the message names what it held, and
-// the line of the header where one follows soon.
+// The columns of the header, the table's first record that is not blank, its names in UTF-8. A header
+// that names none of the required columns is often a title above the real header: the message names
+// what it held, and the line of the header where one follows soon.
 ColumnMap readColumns(TableReader& reader, const std::vector<std::string>& header, long headerLine,
-                      TableFormat format, const ColumnNamesGiven& given) {
+                      TableFormat format, const ColumnNamesGiven& given, CellCodec& codec) {
     try {
         return ColumnMap(header, format, given);
     } catch (const MissingColumns& e) {
@@ -92,7 +102,7 @@ ColumnMap readColumns(TableReader& reader, const std::vector<std::string>& heade
         try {
             for (int looked = 0; looked < 20 && reader.next(fields); ++looked) {
                 try {
-                    ColumnMap found(fields, format, given);
+                    ColumnMap found(inUtf8(fields, codec), format, given);
                 } catch (const UsageError&) {
                     continue;
                 }
@@ -173,12 +183,13 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
                                                                              : TableFormat::Csv);
         InputText text(input, options.encoding);
         TableReader reader(text, format);
+        CellCodec codec(options.encoding);
         std::vector<std::string> header;
         // Blank lines and empty rows before the header hold nothing.
         do {
             if (!reader.next(header))
                 throw UsageError({"the table has no header row", "表に見出しの行がありません"});
-        } while (IsBlankRecord(header));
+        } while (IsBlankRecord(header, &codec));
         const long headerLine = reader.line();
 
         // A table goes out as it came: with a byte order mark, with CR LF, in its encoding.
@@ -186,13 +197,15 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         style.encoding = options.encoding;
         style.byteOrderMark = options.byteOrderMark || text.hadByteOrderMark();
         style.crlf = reader.lineEnd() == LineEnd::CrLf;
-        RowSetup setup{readColumns(reader, header, headerLine, format, options.columnNames),
-                       header.size(),
-                       options.defaults,
-                       format,
-                       options.windowOnly,
-                       style.lineEnd(),
-                       options.decimal};
+        RowSetup setup{
+            readColumns(reader, inUtf8(header, codec), headerLine, format, options.columnNames, codec),
+            header.size(),
+            options.defaults,
+            format,
+            options.windowOnly,
+            style.lineEnd(),
+            options.decimal,
+            options.encoding};
         TableWriter writer(outputFile ? outputFile->stream() : out, format, style);
         std::string headerText;
         AppendHeader(headerText, header, setup);

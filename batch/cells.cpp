@@ -65,8 +65,16 @@ std::string_view SizeCell(std::string_view cell, char decimal, std::string& stor
     return cell;
 }
 
-bool IsBlankRecord(const std::vector<std::string>& fields) {
-    return std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return Trimmed(f).empty(); });
+bool IsBlankRecord(const std::vector<std::string>& fields, CellCodec* codec) {
+    // Most records hold a character that is no blank in ASCII, which settles it at once.
+    for (const std::string& field : fields)
+        for (const char c : field)
+            if (c != ' ' && c != '\t' && static_cast<unsigned char>(c) < 0x80)
+                return false;
+    std::string storage;
+    return std::all_of(fields.begin(), fields.end(), [&](const std::string& field) {
+        return Trimmed(codec ? codec->utf8(field, storage) : std::string_view(field)).empty();
+    });
 }
 
 std::string ChoiceValue(std::optional<std::string_view> cell, const std::string& fallback) {

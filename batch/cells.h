@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/encoding.h"
 #include "batch/messages.h"
 #include "batch/options.h"
 #include "batch/standard/standardanswers.h"
@@ -35,8 +36,9 @@ std::string_view SizeCell(std::string_view cell, char decimal, std::string& stor
 std::string ChoiceValue(std::optional<std::string_view> cell, const std::string& fallback);
 
 // Whether a record holds nothing but blanks (spaces, TABs, full-width and no-break spaces) in every
-// field, as a blank line or a spreadsheet's empty row (",,,,,,") does.
-bool IsBlankRecord(const std::vector<std::string>& fields);
+// field, as a blank line or a spreadsheet's empty row (",,,,,,") does. The fields are in UTF-8, or
+// in the table's own bytes where a codec is given.
+bool IsBlankRecord(const std::vector<std::string>& fields, CellCodec* codec = nullptr);
 
 // The cells of a row's optional choices; absent where the table has no such column.
 struct ChoiceCells {

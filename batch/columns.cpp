@@ -14,7 +14,7 @@ namespace {
     for (const std::string& name : header)
         nul = nul || name.find('\0') != std::string::npos;
     if (nul)
-        throw UsageError(Utf16Text);
+        throw UsageError(Utf16Text());
     // A header that, split at another separator, names the required columns; its names may be quoted,
     // as spreadsheets and R quote them ("id";"n1";...), which its reader took for one field.
     std::string joined;

@@ -86,13 +86,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
                 throw mustBe("--decimal", "'.' or ','", "'.' または ','");
             o.decimal = (*v)[0];
         } else if (auto encoding = valueOf("--encoding")) {
-            const std::string e = Lowered(*encoding);
-            if (e == "utf-8" || e == "utf8")
-                o.encoding = Encoding::Utf8;
-            else if (e == "cp932" || e == "shift_jis" || e == "sjis" || e == "windows-31j")
-                o.encoding = Encoding::Cp932;
-            else
-                throw mustBe("--encoding", "utf-8 or cp932", "utf-8 または cp932");
+            o.encoding = Encoding::Named(*encoding);
         } else if (auto names = valueOf("--columns")) {
             readColumnNames(*names, o.columnNames);
         } else if (auto known = valueOf("--known-sd")) {
@@ -125,9 +119,10 @@ Options ParseArgs(const std::vector<std::string>& args) {
             o.file = a;
         }
     }
-    if (o.byteOrderMark && o.encoding != Encoding::Utf8)
-        throw UsageError({"--bom is for UTF-8 output; CP932 has no byte order mark",
-                          "--bom は UTF-8 の出力のためのものです。CP932 にバイト順マークはありません"});
+    if (o.byteOrderMark && !o.encoding.isUtf8())
+        throw UsageError(
+            {"--bom is for UTF-8 output, not " + o.encoding.name(),
+             "--bom は UTF-8 の出力のためのもので、" + o.encoding.name() + " のためではありません"});
     return o;
 }
 

@@ -58,30 +58,32 @@ void AppendHeader(std::string& out, const std::vector<std::string>& header, cons
     out += setup.lineEnd;
 }
 
-std::string_view RowRunner::field(std::span<const std::string_view> fields, Column c) const {
-    return fields[static_cast<std::size_t>(setup_.columns.at(c))];
+// A cell the run reads, in UTF-8 (in storage where it had to be converted).
+std::string_view RowRunner::field(std::span<const std::string_view> fields, Column c, std::string& storage) {
+    return codec_.utf8(fields[static_cast<std::size_t>(setup_.columns.at(c))], storage);
 }
 
 // A cell of an optional column, absent where the table has no such column.
-std::optional<std::string_view> RowRunner::optionalField(std::span<const std::string_view> fields,
-                                                         Column c) const {
+std::optional<std::string_view> RowRunner::optionalField(std::span<const std::string_view> fields, Column c,
+                                                         std::string& storage) {
     if (setup_.columns.at(c) < 0)
         return std::nullopt;
-    return field(fields, c);
+    return field(fields, c, storage);
 }
 
 // The inputs as the window's field checks read them, and the choices; a refused entry reports the
 // field check's message.
 RowRunner::Inputs RowRunner::read(std::span<const std::string_view> fields) {
-    const RowChoices choices = ReadChoices({optionalField(fields, KnownSd), optionalField(fields, Level),
-                                            optionalField(fields, Sided), optionalField(fields, Alternative)},
-                                           setup_.defaults, setup_.decimal);
+    const RowChoices choices = ReadChoices(
+        {optionalField(fields, KnownSd, choiceCells_[0]), optionalField(fields, Level, choiceCells_[1]),
+         optionalField(fields, Sided, choiceCells_[2]), optionalField(fields, Alternative, choiceCells_[3])},
+        setup_.defaults, setup_.decimal);
     Inputs in{{}, WindowChoices{choices.level, choices.twoSided, choices.knownSd}};
     static constexpr std::pair<InputField, Column> Cells[] = {
         {InputField::NSamples1, N1}, {InputField::Mean1Edit, Mean1}, {InputField::Sd1Edit, Sd1},
         {InputField::NSamples2, N2}, {InputField::Mean2Edit, Mean2}, {InputField::Sd2Edit, Sd2}};
     for (const auto& [input, column] : Cells) {
-        const std::string_view cell = field(fields, column);
+        const std::string_view cell = field(fields, column, decoded_);
         const bool size = input == InputField::NSamples1 || input == InputField::NSamples2;
         FieldCheck check = CheckField(
             record_, input, size ? SizeCell(cell, setup_.decimal, narrowed_) : NarrowedCell(cell, narrowed_));
@@ -128,12 +130,23 @@ RunReport RowRunner::runWindowsTest(const Inputs& in, long line, RowWatch* watch
 }
 
 // The window's answers of a done run, its texts as the window shows them; the error alone otherwise.
-void RowRunner::appendWindowsAnswers(std::string& out, const RunReport* report, const std::string& error) {
+void RowRunner::appendWindowsAnswers(std::string& out, const RunReport* report, const RowError* error) {
     const TableFormat format = setup_.format;
     if (!report) {
         for (std::size_t i = 0; i + 1 < WindowColumns.size(); ++i)
             AppendField(out, {}, format, false);
-        AppendField(out, error, format, false);
+        // In the table's encoding; where that lacks the window's Japanese, in English, and with a "?"
+        // for each character of a cell quoted in it that it lacks too.
+        std::string text;
+        if (!codec_.append(error->text, text) && !codec_.append(error->message.en, text))
+            for (const char c : error->message.en) {
+                const auto byte = static_cast<unsigned char>(c);
+                if (byte < 0x80)
+                    text += c;
+                else if (byte >= 0xC0) // the first byte of a character
+                    text += '?';
+            }
+        AppendField(out, text, format, false);
         return;
     }
     // An empty cell where the mode has no such number.
@@ -170,25 +183,27 @@ void RowRunner::appendStandardAnswers(std::string& out, const Inputs* in, bool d
 
 bool RowRunner::run(std::span<const std::string_view> fields, long line, std::string& out, RowWatch* watch) {
     const std::size_t count = setup_.fieldCount;
-    std::string error;
+    std::optional<RowError> error;
     std::optional<RunReport> report;
     std::optional<Inputs> in;
     if (fields.size() != count) {
-        error =
-            "row has " + std::to_string(fields.size()) + " fields; the header has " + std::to_string(count);
+        const std::string n = std::to_string(fields.size()), header = std::to_string(count);
+        const Message fieldCount{"row has " + n + " fields; the header has " + header,
+                                 "この行のフィールドは " + n + " 個で、見出しは " + header + " 個です"};
+        error = RowError{fieldCount.en, fieldCount};
     } else {
         try {
             in = read(fields);
             report = runWindowsTest(*in, line, watch);
-        } catch (const RowError& e) {
-            error = e.text;
+        } catch (RowError& e) {
+            error = std::move(e);
         }
     }
     const bool done = report.has_value();
     // The input fields as they came; a row of another length is cut or padded to the header's.
     for (std::size_t i = 0; i < count; ++i)
         AppendField(out, i < fields.size() ? fields[i] : std::string_view(), setup_.format, i == 0);
-    appendWindowsAnswers(out, report ? &*report : nullptr, error);
+    appendWindowsAnswers(out, report ? &*report : nullptr, error ? &*error : nullptr);
     if (!setup_.windowOnly)
         appendStandardAnswers(out, in ? &*in : nullptr, done);
     out += setup_.lineEnd;

@@ -8,6 +8,7 @@
 #include "engine/stats/testrecord.h"
 #include "engine/texts/session.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -26,6 +27,7 @@ struct RowSetup {
     bool windowOnly = false;
     std::string lineEnd = "\n";
     char decimal = '.'; // of the numbers read and written
+    Encoding encoding;  // of the table's cells
 };
 
 // A row whose sizes add up to this many or more runs sums of about as many terms, milliseconds to
@@ -44,7 +46,7 @@ void AppendHeader(std::string& out, const std::vector<std::string>& header, cons
 // unless left out, the standard answers. One per thread: it keeps the window's record between rows.
 class RowRunner {
 public:
-    explicit RowRunner(const RowSetup& setup) : setup_(setup) {}
+    explicit RowRunner(const RowSetup& setup) : setup_(setup), codec_(setup.encoding) {}
 
     // Appends the row's output record with its line end; returns whether the window's run was done.
     // A long row (IsLongRow) is run under a run control that watch follows, when given; it raises
@@ -52,17 +54,20 @@ public:
     bool run(std::span<const std::string_view> fields, long line, std::string& out, RowWatch* watch);
 
 private:
-    std::string_view field(std::span<const std::string_view> fields, Column c) const;
-    std::optional<std::string_view> optionalField(std::span<const std::string_view> fields, Column c) const;
+    std::string_view field(std::span<const std::string_view> fields, Column c, std::string& storage);
+    std::optional<std::string_view> optionalField(std::span<const std::string_view> fields, Column c,
+                                                  std::string& storage);
     struct Inputs;
     Inputs read(std::span<const std::string_view> fields);
     RunReport runWindowsTest(const Inputs& in, long line, RowWatch* watch);
-    void appendWindowsAnswers(std::string& out, const RunReport* report, const std::string& error);
+    void appendWindowsAnswers(std::string& out, const RunReport* report, const RowError* error);
     void appendStandardAnswers(std::string& out, const Inputs* in, bool done) const;
 
     const RowSetup& setup_;
     TestRecord record_; // reused: the field checks write every input, a run the fields its mode reports
-    std::string narrowed_;
+    CellCodec codec_;
+    std::string decoded_, narrowed_;
+    std::array<std::string, 4> choiceCells_;
 };
 
 } // namespace meandiff::batch

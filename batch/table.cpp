@@ -181,8 +181,8 @@ void AppendField(std::string& out, std::string_view text, TableFormat format, bo
 
 TableWriter::TableWriter(std::ostream& out, TableFormat format, OutputStyle style)
     : out_(out), separator_(format.separator), style_(style) {
-    if (style_.encoding == Encoding::Cp932)
-        encoder_.emplace("CP932", "UTF-8");
+    if (style_.encoding.whole())
+        encoder_.emplace(style_.encoding.name().c_str(), "UTF-8");
 }
 
 // What is still buffered goes out; a failure here has no one left to tell.
@@ -231,7 +231,7 @@ void TableWriter::write() {
     if (buffer_.empty())
         return;
     if (!started_ && style_.byteOrderMark)
-        send("\xEF\xBB\xBF");
+        buffer_.insert(0, "\xEF\xBB\xBF"); // U+FEFF, in the output's encoding
     started_ = true;
     std::string_view text(buffer_);
     if (encoder_) {
@@ -243,11 +243,10 @@ void TableWriter::write() {
             const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
             const std::string character(text.substr(0, length));
             buffer_.clear();
-            throw WriteError(
-                {"the output holds \"" + character +
-                     "\", which CP932 cannot hold; write the table as UTF-8 (without --encoding)",
-                 "出力に CP932 で表せない文字「" + character +
-                     "」があります。UTF-8 で書き出してください (--encoding なし)"});
+            throw WriteError({"the output holds \"" + character + "\", which " + style_.encoding.name() +
+                                  " cannot hold; write the table as UTF-8 (without --encoding)",
+                              "出力に " + style_.encoding.name() + " で表せない文字「" + character +
+                                  "」があります。UTF-8 で書き出してください (--encoding なし)"});
         }
         text = encoded_;
     }

@@ -76,7 +76,8 @@ private:
 // be (a separator, a quote, CR or LF), so that the reader gives back exactly the field written.
 void AppendField(std::string& out, std::string_view text, TableFormat format, bool first);
 
-// How a table is written: its encoding, a UTF-8 byte order mark first, and the line end.
+// How a table is written: its encoding, a byte order mark first (UTF-8's, or one in an encoding
+// converted whole, such as UTF-16LE), and the line end.
 struct OutputStyle {
     Encoding encoding = Encoding::Utf8;
     bool byteOrderMark = false;
@@ -86,8 +87,9 @@ struct OutputStyle {
 };
 
 // Writes one record at a time, fields as AppendField writes them. Records collect in a buffer that
-// goes to the stream in large pieces, in the output's encoding; a failed write raises WriteError,
-// and so does a character the encoding lacks.
+// goes to the stream in large pieces: as they are, in UTF-8 or in the bytes of an encoding read by
+// cells, or converted, for an encoding converted whole. A failed write raises WriteError, and so does
+// a character the encoding lacks.
 class TableWriter {
 public:
     TableWriter(std::ostream& out, TableFormat format, OutputStyle style = {});
