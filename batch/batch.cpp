@@ -9,6 +9,7 @@
 #include "batch/run.h"
 #include "batch/table.h"
 #include "batch/usage.h"
+#include "batch/useroutput.h"
 #include "engine/texts/numtext.h"
 
 #include <cerrno>
@@ -35,9 +36,9 @@ struct Summary {
 
 // The rows of a table whose header has been read, from reader to output.
 Summary runRows(TableReader& reader, const RowSetup& setup, TableWriter& writer, int threads,
-                ProgressLine& progressLine) {
+                ProgressLine& progressLine, const Runner::RowReport& report) {
     CellCodec codec(setup.encoding);
-    Runner runner(setup, writer, threads);
+    Runner runner(setup, writer, threads, report);
     progressLine.start([&runner] { return runner.progress(); });
     // The line stops looking at the runner before the runner goes, however the run ends.
     struct StopLine {
@@ -124,6 +125,12 @@ ColumnMap readColumns(TableReader& reader, const std::vector<std::string>& heade
     }
 }
 
+// "meandiff-batch: FILE: " before a message, in both languages.
+Message fromProgram(const std::string& source, const Message& message) {
+    const std::string prefix = "meandiff-batch: " + (source.empty() ? "" : source + ": ");
+    return {prefix + message.en, prefix + message.ja};
+}
+
 } // namespace
 
 int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
@@ -139,13 +146,14 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
     };
     std::optional<DecimalSign> decimal;
     std::optional<OutputFile> outputFile;
-    ProgressLine progressLine(err, environment.progress, language, environment.progressAfter,
+    UserOutput user(err, language, environment.charset);
+    ProgressLine progressLine(user, environment.progress, environment.progressAfter,
                               environment.progressEvery);
     std::string source;
     try {
         const Options options = ParseArgs(args);
         if (options.help) {
-            out << UsageText(language);
+            out << InCharset(UsageText(language), environment.charset);
             return 0;
         }
         if (options.version) {
@@ -211,25 +219,28 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         AppendHeader(headerText, header, setup);
         writer.records(headerText);
 
-        const Summary summary = runRows(
-            reader, setup, writer, options.threads > 0 ? options.threads : AvailableCores(), progressLine);
+        // Each row that was not done, named with its line on standard error.
+        const Runner::RowReport report = [&user, &source](long line, const Message& message) {
+            user.line(fromProgram(source, AtLine(line, message)));
+        };
+        const Summary summary =
+            runRows(reader, setup, writer, options.threads > 0 ? options.threads : AvailableCores(),
+                    progressLine, report);
         if (outputFile)
             outputFile->commit();
-        const long done = summary.rows - summary.failed;
-        err << (language == Language::Japanese
-                    ? "meandiff-batch: " + std::to_string(summary.rows) + " 行、" + std::to_string(done) +
-                          " 行を計算、" + std::to_string(summary.failed) + " 行にエラー\n"
-                    : "meandiff-batch: " + std::to_string(summary.rows) + " rows, " + std::to_string(done) +
-                          " done, " + std::to_string(summary.failed) + " with errors\n");
+        const std::string rows = std::to_string(summary.rows),
+                          done = std::to_string(summary.rows - summary.failed),
+                          failed = std::to_string(summary.failed);
+        user.line(fromProgram({}, {rows + " rows, " + done + " done, " + failed + " with errors",
+                                   rows + " 行、" + done + " 行を計算、" + failed + " 行にエラー"}));
         return summary.failed == 0 ? 0 : 1;
     } catch (const WriteError& e) {
-        err << "meandiff-batch: "
-            << (language == Language::Japanese ? "出力を書けません: " : "cannot write the output: ")
-            << e.text(language) << "\n";
+        user.line(fromProgram({}, {"cannot write the output: " + e.text(Language::English),
+                                   "出力を書けません: " + e.text(Language::Japanese)}));
     } catch (const BatchError& e) {
-        err << "meandiff-batch: " << (source.empty() ? "" : source + ": ") << e.text(language) << "\n"
-            << (language == Language::Japanese ? "(使い方は meandiff-batch --help で表示されます)\n"
-                                               : "(meandiff-batch --help shows the usage)\n");
+        user.line(fromProgram(source, {e.text(Language::English), e.text(Language::Japanese)}));
+        user.line(
+            {"(meandiff-batch --help shows the usage)", "(使い方は meandiff-batch --help で表示されます)"});
     }
     return 2;
 }

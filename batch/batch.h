@@ -16,6 +16,7 @@ struct Environment {
     std::chrono::milliseconds progressAfter{1000};
     std::chrono::milliseconds progressEvery{250}; // how often the line is redrawn
     int inputFd = -1;                             // the file behind in, if any: -o may not name it
+    std::string charset = {}; // of the user's terminal, for --help and the messages on err; empty: UTF-8
 };
 
 // The batch companion: reads a table of summary statistics (CSV or TSV, with a header row) from the

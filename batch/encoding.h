@@ -153,6 +153,12 @@ private:
     std::optional<Converter> decoder_, encoder_;
 };
 
+// The length of the UTF-8 sequence that a byte starts, by that byte alone (1 for one that starts none).
+inline std::size_t Utf8SequenceLength(char lead) {
+    const auto b = static_cast<unsigned char>(lead);
+    return b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+}
+
 // The length of the longest start of text that is whole, valid UTF-8 sequences; sets complete to
 // false where what follows it is only the valid start of a sequence cut off by the end of text.
 std::size_t ValidUtf8Prefix(std::string_view text, bool& complete);

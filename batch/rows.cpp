@@ -1,6 +1,7 @@
 #include "batch/rows.h"
 
 #include "batch/standard/standardanswers.h"
+#include "batch/windowmessages.h"
 #include "engine/stats/runcontrol.h"
 
 #include <algorithm>
@@ -18,12 +19,6 @@ constexpr std::array<const char*, 9> StandardColumns{
 
 // The verdict columns' words.
 const char* verdictWord(bool rejected) { return rejected ? "rejected" : "not rejected"; }
-
-// An error that the window shows: the same words on standard error, for now.
-RowError windowError(std::string text) {
-    Message message{text, text};
-    return RowError{std::move(text), std::move(message)};
-}
 
 // A standard number in the shortest form that reads back as the same double, with the table's decimal
 // sign; empty where absent.
@@ -85,10 +80,11 @@ RowRunner::Inputs RowRunner::read(std::span<const std::string_view> fields) {
     for (const auto& [input, column] : Cells) {
         const std::string_view cell = field(fields, column, decoded_);
         const bool size = input == InputField::NSamples1 || input == InputField::NSamples2;
-        FieldCheck check = CheckField(
-            record_, input, size ? SizeCell(cell, setup_.decimal, narrowed_) : NarrowedCell(cell, narrowed_));
+        const std::string_view text =
+            size ? SizeCell(cell, setup_.decimal, narrowed_) : NarrowedCell(cell, narrowed_);
+        const FieldCheck check = CheckField(record_, input, text);
         if (!check.accepted)
-            throw windowError(std::move(check.message));
+            throw RowError{check.message, FieldRefusal(input, text, check)};
     }
     RowInputs& v = in.values;
     v.n1 = record_.Count1, v.mean1 = record_.Mean1, v.sd1 = record_.Sd1;
@@ -124,7 +120,7 @@ RunReport RowRunner::runWindowsTest(const Inputs& in, long line, RowWatch* watch
         throw RunCancelled();
     case RunReport::End::Refused:
     case RunReport::End::Failed:
-        throw windowError(std::move(report.message));
+        throw RowError{report.message, RunStop(report)};
     }
     return report;
 }
@@ -181,7 +177,8 @@ void RowRunner::appendStandardAnswers(std::string& out, const Inputs* in, bool d
     AppendField(out, a.rejectedExact ? verdictWord(*a.rejectedExact) : "", setup_.format, false);
 }
 
-bool RowRunner::run(std::span<const std::string_view> fields, long line, std::string& out, RowWatch* watch) {
+std::optional<Message> RowRunner::run(std::span<const std::string_view> fields, long line, std::string& out,
+                                      RowWatch* watch) {
     const std::size_t count = setup_.fieldCount;
     std::optional<RowError> error;
     std::optional<RunReport> report;
@@ -207,7 +204,9 @@ bool RowRunner::run(std::span<const std::string_view> fields, long line, std::st
     if (!setup_.windowOnly)
         appendStandardAnswers(out, in ? &*in : nullptr, done);
     out += setup_.lineEnd;
-    return done;
+    if (error)
+        return std::move(error->message);
+    return std::nullopt;
 }
 
 } // namespace meandiff::batch

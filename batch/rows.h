@@ -48,10 +48,12 @@ class RowRunner {
 public:
     explicit RowRunner(const RowSetup& setup) : setup_(setup), codec_(setup.encoding) {}
 
-    // Appends the row's output record with its line end; returns whether the window's run was done.
-    // A long row (IsLongRow) is run under a run control that watch follows, when given; it raises
-    // RunCancelled when the watch cancels it.
-    bool run(std::span<const std::string_view> fields, long line, std::string& out, RowWatch* watch);
+    // Appends the row's output record with its line end; returns what standard error tells of the
+    // row where the window's run was not done, nothing where it was. A long row (IsLongRow) is run
+    // under a run control that watch follows, when given; it raises RunCancelled when the watch
+    // cancels it.
+    std::optional<Message> run(std::span<const std::string_view> fields, long line, std::string& out,
+                               RowWatch* watch);
 
 private:
     std::string_view field(std::span<const std::string_view> fields, Column c, std::string& storage);

@@ -14,11 +14,12 @@ constexpr std::size_t MaxBlockBytes = 256 * 1024;
 } // namespace
 
 struct Runner::Block {
-    std::string cells;                    // the rows' fields, one after the other
-    std::vector<std::uint32_t> fieldEnds; // where each field ends in cells
-    std::vector<std::uint32_t> rowEnds;   // where each row's fields end in fieldEnds
-    std::vector<long> lines;              // each row's first line
-    std::string out;                      // the output rows
+    std::string cells;                              // the rows' fields, one after the other
+    std::vector<std::uint32_t> fieldEnds;           // where each field ends in cells
+    std::vector<std::uint32_t> rowEnds;             // where each row's fields end in fieldEnds
+    std::vector<long> lines;                        // each row's first line
+    std::string out;                                // the output rows
+    std::vector<std::pair<long, Message>> problems; // rows not done: line and message
     long failed = 0;
     bool ready = false;
     std::exception_ptr error;
@@ -32,6 +33,7 @@ struct Runner::Block {
         rowEnds.clear();
         lines.clear();
         out.clear();
+        problems.clear();
         failed = 0;
         isLong = false;
         ready = false;
@@ -46,9 +48,10 @@ int AvailableCores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-Runner::Runner(const RowSetup& setup, TableWriter& writer, int threads)
-    : setup_(setup), writer_(writer), threads_(static_cast<std::size_t>(std::max(1, threads))),
-      watches_(threads_), ownRows_(std::make_unique<RowRunner>(setup_)), current_(std::make_unique<Block>()) {
+Runner::Runner(const RowSetup& setup, TableWriter& writer, int threads, RowReport report)
+    : setup_(setup), writer_(writer), report_(std::move(report)),
+      threads_(static_cast<std::size_t>(std::max(1, threads))), watches_(threads_),
+      ownRows_(std::make_unique<RowRunner>(setup_)), current_(std::make_unique<Block>()) {
     // This thread reads, writes and runs rows too: it makes one of the threads asked for.
     workers_.reserve(threads_ - 1);
     for (std::size_t i = 0; i + 1 < threads_; ++i)
@@ -112,8 +115,11 @@ void Runner::process(Block& block, RowRunner& rows, RowWatch& watch) {
             fields.emplace_back(block.cells.data() + start, block.fieldEnds[field] - start);
             start = block.fieldEnds[field];
         }
-        if (!rows.run(fields, block.lines[r], block.out, &watch))
+        if (std::optional<Message> problem = rows.run(fields, block.lines[r], block.out, &watch)) {
             ++block.failed;
+            if (report_)
+                block.problems.emplace_back(block.lines[r], std::move(*problem));
+        }
     }
     rowsDone_.fetch_add(static_cast<long>(block.rows()), std::memory_order_relaxed);
 }
@@ -178,6 +184,8 @@ void Runner::retireFront() {
     if (block.error)
         std::rethrow_exception(block.error);
     writer_.records(block.out);
+    for (const auto& [line, message] : block.problems)
+        report_(line, message);
     failed_ += block.failed;
     rowsInFlight_ -= block.rows();
     bytesInFlight_ -= block.cells.size();

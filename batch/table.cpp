@@ -237,11 +237,8 @@ void TableWriter::write() {
     if (encoder_) {
         encoded_.clear();
         if (!encoder_->convert(text, encoded_, true)) {
-            // The first character that does not convert: one UTF-8 sequence, as long as its lead
-            // byte says (the buffer is the program's own UTF-8).
-            const auto lead = static_cast<unsigned char>(text.front());
-            const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            const std::string character(text.substr(0, length));
+            // The first character that does not convert (the buffer is the program's own UTF-8).
+            const std::string character(text.substr(0, Utf8SequenceLength(text.front())));
             buffer_.clear();
             throw WriteError({"the output holds \"" + character + "\", which " + style_.encoding.name() +
                                   " cannot hold; write the table as UTF-8 (without --encoding)",

@@ -58,7 +58,15 @@ TEST(Batch, RunsEveryRowAndReportsEachErrorAsTheWindowWould) {
     for (const std::string& line : expected)
         withCrLf += line + (line == "\"two" ? "\n" : "\r\n");
     EXPECT_EQ(r.out, withCrLf);
-    EXPECT_EQ(r.err, "meandiff-batch: 9 rows, 3 done, 6 with errors\n");
+    // Each row not done is named on standard error with its line, in the user's language.
+    EXPECT_EQ(r.err,
+              "meandiff-batch: line 5: 'abc' is not an integer\n"
+              "meandiff-batch: line 7: '1e400' is beyond the range of numbers (floating-point overflow)\n"
+              "meandiff-batch: line 8: the sample size is too small (below 1)\n"
+              "meandiff-batch: line 9: floating-point division by zero\n"
+              "meandiff-batch: line 10: known_sd must be 0 or 1, not 'yes'\n"
+              "meandiff-batch: line 11: row has 3 fields; the header has 9\n"
+              "meandiff-batch: 9 rows, 3 done, 6 with errors\n");
 }
 
 // A row's numbers are the texts the window shows for the same inputs.
@@ -403,7 +411,8 @@ TEST_F(BatchFiles, UnusableInputWritesNothingAndExitsWith2) {
         {{"--format=tsv", write("commas.txt", six + "\n")}, "--format=csv"},
         {{write("book.xlsx", std::string("PK\x03\x04\x14\0\x06\0", 8))}, "is a workbook"},
         {{write("book.xls", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")}, "Excel 97-2003 workbook"},
-        {{"--encoding=cp932", write("bom.csv", "\xEF\xBB\xBF" + six + "\n")}, "UTF-8 text; read it without --encoding"},
+        {{"--encoding=cp932", write("bom.csv", "\xEF\xBB\xBF" + six + "\n")},
+         "UTF-8 text; read it without --encoding"},
         {{"--columns=n1"}, "--columns takes known=name pairs"},
         {{"--columns=n3=x"}, "'n3=x' is not one"},
         {{"--columns=n1=a", "--columns=N1=b"}, "--columns names n1 twice"},

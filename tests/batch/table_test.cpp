@@ -124,16 +124,17 @@ TEST(TableReader, ReadsEveryEncodingThatIconvKnowsAndWritesItBack) {
         const char* encoding;
         std::string id; // in UTF-8
         bool fullWidth;
+        bool japanese;
     } cases[] = {
-        {"windows-1252", "M\u00FCller \u20AC", false},
-        {"latin-1", "G\u00F6tz", false}, // as Python spells it; iconv's is latin1
-        {"ISO-8859-15", "\u20AC", false},
-        {"koi8-r", "\u0418\u0432\u0430\u043D", false},
-        {"euc-jp", "\u7530\u4E2D", true},
-        {"cp932", "\u9AD9\u6A4B", true},
-        {"EUC-KR", "\uD45C", true},
-        {"big5", "\u8A66", true},
-        {"gb18030", "\u8A66\uD45C", true}, // converted whole
+        {"windows-1252", "M\u00FCller \u20AC", false, false},
+        {"latin-1", "G\u00F6tz", false, false}, // as Python spells it; iconv's is latin1
+        {"ISO-8859-15", "\u20AC", false, false},
+        {"koi8-r", "\u0418\u0432\u0430\u043D", false, false},
+        {"euc-jp", "\u7530\u4E2D", true, true},
+        {"cp932", "\u9AD9\u6A4B", true, true},
+        {"EUC-KR", "\uD45C", true, false},
+        {"big5", "\u8A66", true, false},
+        {"gb18030", "\u8A66\uD45C", true, true}, // converted whole
     };
     for (const auto& c : cases) {
         const char* iconvName = c.encoding == std::string("latin-1") ? "latin1" : c.encoding;
@@ -141,11 +142,16 @@ TEST(TableReader, ReadsEveryEncodingThatIconvKnowsAndWritesItBack) {
         const std::string nine = c.fullWidth ? converted("\uFF19", iconvName) : "9";
         const std::string rows[] = {id + ",9,48,6,11,41,5", id + "," + nine + ",48,6,11,41,5"};
         const Outcome r = run({"--window-only", std::string("--encoding=") + c.encoding},
-                              "id," + Six + "\r\n" + rows[0] + "\r\n" + rows[1] + "\r\n" + id + ",1,2\r\n");
+                              "id," + Six + "\r\n" + rows[0] + "\r\n" + rows[1] + "\r\n" + id + ",1,2\r\n" +
+                                  id + ",0,48,6,11,41,5\r\n");
         EXPECT_EQ(r.status, 1) << c.encoding << ": " << r.err;
+        // The window's message in the encoding where it holds Japanese, in English where it does not.
+        const std::string guard = c.japanese ? converted("標本数が少なすぎます。", iconvName)
+                                             : "the sample size is too small (below 1)";
         EXPECT_EQ(r.out, "id," + Six + "," + Answers + "\r\n" + rows[0] + "," + Worked + "\r\n" + rows[1] +
                              "," + Worked + "\r\n" + id +
-                             ",1,2,,,,,,,,,,,,row has 3 fields; the header has 7\r\n")
+                             ",1,2,,,,,,,,,,,,row has 3 fields; the header has 7\r\n" + id +
+                             ",0,48,6,11,41,5,,,,,,,," + guard + "\r\n")
             << c.encoding;
     }
 }
