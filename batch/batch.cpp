@@ -149,7 +149,7 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
     UserOutput user(err, language, environment.charset);
     ProgressLine progressLine(user, environment.progress, environment.progressAfter,
                               environment.progressEvery);
-    std::string source;
+    std::string source, outputName;
     try {
         const Options options = ParseArgs(args);
         if (options.help) {
@@ -181,6 +181,7 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
             }
             source = options.file;
         }
+        outputName = options.output;
         if (!options.output.empty())
             outputFile.emplace(options.output, inputKnown ? &inputFile : nullptr);
 
@@ -235,8 +236,13 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
                                    rows + " 行、" + done + " 行を計算、" + failed + " 行にエラー"}));
         return summary.failed == 0 ? 0 : 1;
     } catch (const WriteError& e) {
-        user.line(fromProgram({}, {"cannot write the output: " + e.text(Language::English),
-                                   "出力を書けません: " + e.text(Language::Japanese)}));
+        // Named as the user named it, never by a temporary file.
+        const bool named = !outputName.empty();
+        user.line(
+            fromProgram({}, {(named ? "cannot write '" + outputName + "': " : "cannot write the output: ") +
+                                 e.text(Language::English),
+                             (named ? "'" + outputName + "' に書けません: " : "出力を書けません: ") +
+                                 e.text(Language::Japanese)}));
     } catch (const BatchError& e) {
         user.line(fromProgram(source, {e.text(Language::English), e.text(Language::Japanese)}));
         user.line(
