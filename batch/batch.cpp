@@ -18,6 +18,8 @@
 #include <iostream>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace meandiff::batch {
 namespace {
@@ -125,6 +127,17 @@ ColumnMap readColumns(TableReader& reader, const std::vector<std::string>& heade
     }
 }
 
+// Whether the table goes to the terminal of standard error: the same device, or the process's own
+// terminal (/dev/tty) where standard error is one.
+bool toErrorsTerminal(const std::string& output, int outputFd, int errorFd) {
+    struct stat error, table;
+    if (errorFd < 0 || fstat(errorFd, &error) != 0 || !S_ISCHR(error.st_mode) || !isatty(errorFd))
+        return false;
+    if (output.empty() ? outputFd < 0 || fstat(outputFd, &table) != 0 : stat(output.c_str(), &table) != 0)
+        return false;
+    return S_ISCHR(table.st_mode) && (table.st_rdev == error.st_rdev || table.st_rdev == makedev(5, 0));
+}
+
 // "meandiff-batch: FILE: " before a message, in both languages.
 Message fromProgram(const std::string& source, const Message& message) {
     const std::string prefix = "meandiff-batch: " + (source.empty() ? "" : source + ": ");
@@ -220,6 +233,13 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         AppendHeader(headerText, header, setup);
         writer.records(headerText);
 
+        // The progress line shows where the table does not go to the same terminal, where it would
+        // land among the rows.
+        ProgressLine progressLine(
+            user,
+            environment.progress &&
+                !toErrorsTerminal(options.output, environment.outputFd, environment.errorFd),
+            environment.progressAfter, environment.progressEvery);
         // Each row that was not done, named with its line on standard error.
         const Runner::RowReport report = [&user, &source](long line, const Message& message) {
             user.line(fromProgram(source, AtLine(line, message)));

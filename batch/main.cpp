@@ -14,5 +14,7 @@ int main(int argc, char** argv) {
     environment.charset = meandiff::batch::CharsetFromEnvironment();
     environment.progress = isatty(STDERR_FILENO);
     environment.inputFd = STDIN_FILENO;
+    environment.outputFd = STDOUT_FILENO;
+    environment.errorFd = STDERR_FILENO;
     return meandiff::batch::runBatch({argv + 1, argv + argc}, std::cin, std::cout, std::cerr, environment);
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <thread>
+
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -26,6 +29,54 @@ TEST(Batch, ProgressShowsTheSumsOfALongRow) {
     EXPECT_TRUE(contains(r.err, "%\033[K\r")) << r.err;
     const std::string end = "\r\033[Kmeandiff-batch: 1 rows, 1 done, 0 with errors\n";
     EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), end.size())), end) << r.err;
+}
+
+// Where the table goes to the terminal that standard error shows, a progress line would land among
+// its rows: none is shown, whether the table goes there through standard output or -o.
+TEST(Batch, NoProgressLineWhereTheTableGoesToTheSameTerminal) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string terminal = ptsname(master);
+    const int out = open(terminal.c_str(), O_RDWR | O_NOCTTY),
+              error = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(out, 0);
+    ASSERT_GE(error, 0);
+    // Drains the terminal, into which -o writes the table.
+    std::thread drain([master] {
+        char buffer[4096];
+        while (::read(master, buffer, sizeof buffer) > 0) {
+        }
+    });
+    Environment environment;
+    environment.progress = true;
+    environment.progressAfter = std::chrono::milliseconds(0);
+    environment.progressEvery = std::chrono::milliseconds(5);
+    environment.errorFd = error;
+    // A long row, whose sums take a few tenths of a second: the line would show at once.
+    const std::string table = "n1,mean1,sd1,n2,mean2,sd2\n10000000,48,6,10000000,48.0001,6\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int outputFd;
+        bool shown;
+    } cases[] = {
+        {"standard output, the same terminal", {"--window-only"}, out, false},
+        {"-o the same terminal", {"--window-only", "-o", terminal}, -1, false},
+        {"standard output elsewhere", {"--window-only"}, -1, true},
+    };
+    for (const auto& c : cases) {
+        environment.outputFd = c.outputFd;
+        const Outcome r = run(c.args, table, environment);
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(contains(r.err, "rows/s"), c.shown) << c.name << ": " << r.err;
+        EXPECT_TRUE(contains(r.err, "meandiff-batch: 1 rows, 1 done, 0 with errors\n")) << c.name;
+    }
+    close(out);
+    close(error);
+    close(master);
+    drain.join();
 }
 
 // Messages on standard error in Japanese for a Japanese user; the table's own texts stay as they are.
