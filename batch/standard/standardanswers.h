@@ -51,8 +51,12 @@ Side SideOf(const RowInputs& row, double diff);
 
 // The variance-ratio test as the window makes it: larger variance over the smaller one (sample 2
 // on top on a tie), upper tail, at the ratio of the squared SDs as double arithmetic forms it (as
-// R's pf and scipy's f.sf receive it), good to 2e-14 relative at every size. Absent where a size
-// is below 2 or both SDs are 0.
+// R's pf and scipy's f.sf receive it), good to 2e-14 relative of the exact tail at that ratio at
+// every size. Against the exact SDs the ratio itself is off by up to 1.5 units in its last place
+// (two squares and a quotient), which moves the tail by |d ln p / d ln f| times as much: 1.6e-14 at
+// a tail of 1e-112 with 1,000 df, 1e-12 at 1e-174 with 10^6 df, 5e-12 at a subnormal tail with
+// 10^7 df (against the quadrature of make_reference.py on the exact SDs). Absent where a size is
+// below 2 or both SDs are 0.
 std::optional<double> ProbFExact(const RowInputs& row);
 
 // Which test the standard answers follow: the window's own choice when its run completed; otherwise

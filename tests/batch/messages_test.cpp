@@ -241,12 +241,17 @@ TEST(Batch, HelpAndVersion) {
     EXPECT_EQ(help.status, 0);
     for (const char* text :
          {"Usage: meandiff-batch", "--window-only", "ties to even", "$10", "absolute value", "upper tail",
-          "--encoding=utf-8|cp932", "--threads", "--columns"})
+          "--encoding=NAME", "--threads", "--columns", "Which column to act on: verdict_exact",
+          "alternative:", "--separator=,|;|tab", "--decimal=.|,", "|d ln p / d ln f|", "True",
+          "line 3: '9.5' is not an integer", "never replaced", "-o /dev/stdout"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     EXPECT_FALSE(contains(help.out, "使い方"));
     const Outcome japanese = run({"--help"}, {}, {Language::Japanese});
     EXPECT_EQ(japanese.status, 0);
-    for (const char* text : {"使い方: meandiff-batch", "偶数", "$10", "--encoding=utf-8|cp932", "--threads"})
+    for (const char* text :
+         {"使い方: meandiff-batch", "偶数", "$10", "--encoding=名前", "--threads",
+          "判断に使う列: verdict_exact", "alternative:", "--separator=,|;|tab", "--decimal=.|,",
+          "|d ln p / d ln f|", "3 行目: '9.5' は整数ではありません", "-o /dev/stdout"})
         EXPECT_NE(japanese.out.find(text), std::string::npos) << text;
     EXPECT_FALSE(contains(japanese.out, "Usage"));
     // The project's version, as CMake sets it.
