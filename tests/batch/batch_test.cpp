@@ -479,10 +479,7 @@ TEST(Batch, VerdictExactAgreesWithTheAccurateAnswersWhereTheWindowsDoesNot) {
     EXPECT_EQ(r.status, 1);
     const auto out = records(r.out, TableFormat::Csv);
     ASSERT_EQ(out.size(), 5u);
-    auto at = [&](std::size_t row, const std::string& name) {
-        const auto column = std::find(out[0].begin(), out[0].end(), name) - out[0].begin();
-        return out[row].at(static_cast<std::size_t>(column));
-    };
+    auto at = [&](std::size_t row, const std::string& name) { return field(out, row, name); };
     EXPECT_EQ(at(1, "verdict"), "rejected");
     EXPECT_EQ(at(1, "verdict_exact"), "not rejected");
     EXPECT_NEAR(number(at(1, "p_exact")), 0.05185091575729062, 1e-15);
@@ -501,38 +498,20 @@ TEST(Batch, VerdictExactAgreesWithTheAccurateAnswersWhereTheWindowsDoesNot) {
 // and 6: "greater" looks away from the observed difference, p_exact 0.9636 as R's
 // t.test(alternative = "greater") gives it.
 TEST(Batch, AStatedAlternativeSetsTheSideOfTheStandardAnswers) {
-    const std::string six = "20,48,6,20,51.5,6";
-    const Outcome r = run({}, "id,n1,mean1,sd1,n2,mean2,sd2,sided,alternative\n"
-                              "none," +
-                                  six +
-                                  ",1,\n"
-                                  "greater," +
-                                  six +
-                                  ",1,greater\n"
-                                  "GREATER without sided," +
-                                  six +
-                                  ",, GREATER \n"
-                                  "less," +
-                                  six +
-                                  ",,Less\n"
-                                  "R's two.sided," +
-                                  six +
-                                  ",,two.sided\n"
-                                  "two-sided," +
-                                  six +
-                                  ",2,two-sided\n"
-                                  "unknown," +
-                                  six +
-                                  ",,up\n"
-                                  "disagree," +
-                                  six + ",2,greater\n");
+    const std::string six = ",20,48,6,20,51.5,6,";
+    const std::pair<const char*, const char*> rows[] = {
+        {"none", "1,"},     {"greater", "1,greater"},        {"GREATER without sided", ", GREATER "},
+        {"less", ",Less"},  {"R's two.sided", ",two.sided"}, {"two-sided", "2,two-sided"},
+        {"unknown", ",up"}, {"disagree", "2,greater"},
+    };
+    std::string table = "id,n1,mean1,sd1,n2,mean2,sd2,sided,alternative\n";
+    for (const auto& [id, choices] : rows)
+        table += id + six + choices + "\n";
+    const Outcome r = run({}, table);
     EXPECT_EQ(r.status, 1);
     const auto out = records(r.out, TableFormat::Csv);
     ASSERT_EQ(out.size(), 9u);
-    auto at = [&](std::size_t row, const std::string& name) {
-        const auto column = std::find(out[0].begin(), out[0].end(), name) - out[0].begin();
-        return out[row].at(static_cast<std::size_t>(column));
-    };
+    auto at = [&](std::size_t row, const std::string& name) { return field(out, row, name); };
     // Without a stated side, one-sided looks toward the observed (negative) difference.
     EXPECT_EQ(at(1, "ci_low"), "-inf");
     EXPECT_NEAR(number(at(1, "p_exact")), 0.03644610724813572, 1e-15);

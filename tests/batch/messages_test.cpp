@@ -175,27 +175,15 @@ TEST(Batch, TheCharacterSetComesFromTheLocaleSettings) {
         {nullptr, nullptr, "ja_JP.eucJP@euro", "\xB9\xD4"},
         {nullptr, nullptr, nullptr, "行"},
     };
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(name);
-        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
-    auto set = [](const char* name, const char* value) {
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    };
+    LocaleSettings settings;
     for (const auto& c : cases) {
-        set("LC_ALL", c.lcAll);
-        set("LC_CTYPE", c.lcCtype);
-        set("LANG", c.lang);
+        settings.set("LC_ALL", c.lcAll);
+        settings.set("LC_CTYPE", c.lcCtype);
+        settings.set("LANG", c.lang);
         EXPECT_EQ(InCharset("行", CharsetFromEnvironment()), c.bytes)
             << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCtype ? c.lcCtype : "-") << " "
             << (c.lang ? c.lang : "-");
     }
-    for (const auto& [name, value] : saved)
-        set(name, value ? value->c_str() : nullptr);
 }
 
 TEST(Batch, TheLanguageComesFromTheLocaleSettings) {
@@ -212,27 +200,15 @@ TEST(Batch, TheLanguageComesFromTheLocaleSettings) {
         {nullptr, nullptr, "de_DE.UTF-8", Language::English},
         {nullptr, nullptr, nullptr, Language::English},
     };
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
-    auto set = [](const char* name, const char* value) {
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    };
+    LocaleSettings settings;
     for (const auto& c : cases) {
-        set("LC_ALL", c.lcAll);
-        set("LC_MESSAGES", c.lcMessages);
-        set("LANG", c.lang);
+        settings.set("LC_ALL", c.lcAll);
+        settings.set("LC_MESSAGES", c.lcMessages);
+        settings.set("LANG", c.lang);
         EXPECT_EQ(LanguageFromEnvironment(), c.language)
             << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " "
             << (c.lang ? c.lang : "-");
     }
-    for (const auto& [name, value] : saved)
-        set(name, value ? value->c_str() : nullptr);
 }
 
 // --help speaks the user's language, and that one only.
