@@ -108,6 +108,18 @@ std::optional<Side> readAlternative(const std::string& value) {
 
 } // namespace
 
+std::optional<bool> KnownSdValue(const std::string& value, char decimal) {
+    const std::string word = Lowered(value);
+    if (word == "true")
+        return true;
+    if (word == "false")
+        return false;
+    const std::string number = wholeNumber(value, decimal).value_or(value);
+    if (number == "0" || number == "1")
+        return number == "1";
+    return std::nullopt;
+}
+
 RowChoices ReadChoices(const ChoiceCells& cells, const Defaults& defaults, char decimal) {
     RowChoices c;
     // Whole numbers as pandas writes them where their column holds a missing value, and its booleans.
@@ -116,11 +128,10 @@ RowChoices ReadChoices(const ChoiceCells& cells, const Defaults& defaults, char 
         return w ? *w : value;
     };
     const std::string known = ChoiceValue(cells.knownSd, defaults.knownSd);
-    const std::string knownWord = Lowered(known);
-    const std::string knownValue = knownWord == "true" ? "1" : knownWord == "false" ? "0" : whole(known);
-    if (knownValue != "0" && knownValue != "1")
+    const std::optional<bool> knownSd = KnownSdValue(known, decimal);
+    if (!knownSd)
         refuseChoice("known_sd", "0 or 1", "0 か 1", known);
-    c.knownSd = knownValue == "1";
+    c.knownSd = *knownSd;
     const std::string level = ChoiceValue(cells.level, defaults.level);
     std::string levelValue = level;
     std::replace(levelValue.begin(), levelValue.end(), decimal, '.');

@@ -53,6 +53,10 @@ struct RowChoices {
     std::optional<Side> alternative;
 };
 
+// What a known_sd value (trimmed and narrowed) says: 0 or 1, also as pandas writes them (0.0, 1.0,
+// False, True); nothing for any other.
+std::optional<bool> KnownSdValue(const std::string& value, char decimal);
+
 // Reads a row's choices, known_sd and sided also as pandas writes whole numbers ("1.0") and known_sd
 // as its booleans ("True", "False", in any case), level with the table's decimal sign. A stated
 // alternative also decides whether the window's test is one- or two-sided; a sided cell that says

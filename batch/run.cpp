@@ -86,7 +86,9 @@ bool Runner::isLong(const std::vector<std::string>& fields) const {
         return at < fields.size() ? std::optional<std::string_view>(fields[at]) : std::nullopt;
     };
     const auto size = [&](Column c) { return cell(c) ? LooseSize(*cell(c)) : 0; };
-    return IsLongRow(size(N1), size(N2), ChoiceValue(cell(KnownSd), setup_.defaults.knownSd) == "1");
+    const bool knownSd =
+        KnownSdValue(ChoiceValue(cell(KnownSd), setup_.defaults.knownSd), setup_.decimal).value_or(false);
+    return IsLongRow(size(N1), size(N2), knownSd);
 }
 
 void Runner::add(const std::vector<std::string>& fields, long line) {
