@@ -4,14 +4,11 @@
 #include "engine/texts/fullwidth.h"
 
 #include <algorithm>
+#include <array>
 
 namespace meandiff::batch {
 
 namespace {
-
-bool isAscii(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 // "9.000" as "9": decimal digits with an optional sign, then the decimal sign and zeros only, with
 // spaces before and after.
@@ -33,9 +30,7 @@ std::optional<std::string> wholeNumber(std::string_view text, char decimal) {
 
 } // namespace
 
-std::string_view NarrowedCell(std::string_view cell, std::string& storage) {
-    if (isAscii(cell))
-        return cell;
+std::string_view NarrowedText(std::string_view cell, std::string& storage) {
     storage = NarrowNumberText(cell);
     // The blanks at either end as the window's blank, the space; a TAB stays what it is.
     const auto blank = [](std::size_t length, char first) { return first == '\t' ? 0 : length; };
@@ -77,74 +72,88 @@ bool IsBlankRecord(const std::vector<std::string>& fields, CellCodec* codec) {
     });
 }
 
-std::string ChoiceValue(std::optional<std::string_view> cell, const std::string& fallback) {
+std::string_view ChoiceValue(std::optional<std::string_view> cell, std::string_view fallback,
+                             std::string& storage) {
     if (!cell)
         return fallback;
-    std::string storage;
-    std::string value = Trimmed(NarrowedCell(*cell, storage));
+    const std::string_view value = TrimmedView(NarrowedCell(*cell, storage));
     return value.empty() ? fallback : value;
 }
 
 namespace {
 
 // "known_sd must be 0 or 1, not 'yes'", the table's text, in both languages.
-[[noreturn]] void refuseChoice(const char* column, const char* en, const char* ja, const std::string& value) {
-    const std::string c(column);
-    const Message refused{c + " must be " + en + ", not '" + value + "'",
-                          c + " は " + ja + " です ('" + value + "' ではありません)"};
+[[noreturn]] void refuseChoice(const char* column, const char* en, const char* ja, std::string_view value) {
+    const std::string c(column), v(value);
+    const Message refused{c + " must be " + en + ", not '" + v + "'",
+                          c + " は " + ja + " です ('" + v + "' ではありません)"};
     throw RowError{refused.en, refused};
 }
 
-std::optional<Side> readAlternative(const std::string& value) {
-    const std::string v = Lowered(value);
-    if (v == "two-sided" || v == "two.sided") // as R writes it
+bool equalsIgnoringCase(std::string_view text, std::string_view word) {
+    return text.size() == word.size() &&
+           std::equal(text.begin(), text.end(), word.begin(),
+                      [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a + 32 : a) == b; });
+}
+
+// A trimmed choice's whole number without the zeros of its fraction, as pandas writes it ("2.0").
+std::string_view wholeChoice(std::string_view value, char decimal) {
+    const std::size_t point = value.find(decimal);
+    if (point == std::string_view::npos || point == 0 || point + 1 == value.size() ||
+        value.find_first_not_of('0', point + 1) != std::string_view::npos ||
+        value.find_first_not_of("0123456789") != point)
+        return value;
+    return value.substr(0, point);
+}
+
+std::optional<Side> readAlternative(std::string_view value) {
+    if (equalsIgnoringCase(value, "two-sided") || equalsIgnoringCase(value, "two.sided")) // as R writes it
         return Side::TwoSided;
-    if (v == "greater")
+    if (equalsIgnoringCase(value, "greater"))
         return Side::Greater;
-    if (v == "less")
+    if (equalsIgnoringCase(value, "less"))
         return Side::Less;
     return std::nullopt;
 }
 
 } // namespace
 
-std::optional<bool> KnownSdValue(const std::string& value, char decimal) {
-    const std::string word = Lowered(value);
-    if (word == "true")
-        return true;
-    if (word == "false")
+std::optional<bool> KnownSdValue(std::string_view value, char decimal) {
+    const std::string_view number = value.size() == 1 ? value : wholeChoice(value, decimal);
+    if (number == "0" || equalsIgnoringCase(value, "false"))
         return false;
-    const std::string number = wholeNumber(value, decimal).value_or(value);
-    if (number == "0" || number == "1")
-        return number == "1";
+    if (number == "1" || equalsIgnoringCase(value, "true"))
+        return true;
     return std::nullopt;
 }
 
 RowChoices ReadChoices(const ChoiceCells& cells, const Defaults& defaults, char decimal) {
     RowChoices c;
-    // Whole numbers as pandas writes them where their column holds a missing value, and its booleans.
-    const auto whole = [decimal](const std::string& value) {
-        std::optional<std::string> w = wholeNumber(value, decimal);
-        return w ? *w : value;
-    };
-    const std::string known = ChoiceValue(cells.knownSd, defaults.knownSd);
+    std::array<std::string, 4> storage; // where a cell must be narrowed, one for each choice
+    const std::string_view known = ChoiceValue(cells.knownSd, defaults.knownSd, storage[0]);
     const std::optional<bool> knownSd = KnownSdValue(known, decimal);
     if (!knownSd)
         refuseChoice("known_sd", "0 or 1", "0 か 1", known);
     c.knownSd = *knownSd;
-    const std::string level = ChoiceValue(cells.level, defaults.level);
-    std::string levelValue = level;
-    std::replace(levelValue.begin(), levelValue.end(), decimal, '.');
-    if (levelValue != "0.05" && levelValue != "0.01")
+
+    const std::string_view level = ChoiceValue(cells.level, defaults.level, storage[1]);
+    const auto isLevel = [&](std::string_view item) {
+        return level == item ||
+               (decimal != '.' && level.size() == item.size() && level.find(decimal) == 1 &&
+                level.substr(0, 1) == item.substr(0, 1) && level.substr(2) == item.substr(2));
+    };
+    if (!isLevel("0.05") && !isLevel("0.01"))
         refuseChoice("level", "0.05 or 0.01", "0.05 か 0.01", level);
-    c.level = levelValue == "0.05" ? "0.05" : "0.01";
-    const std::string sidedCell = ChoiceValue(cells.sided, "");
-    const std::string sided = sidedCell.empty() ? defaults.sided : sidedCell;
-    const std::string sidedValue = whole(sided);
+    c.level = isLevel("0.05") ? "0.05" : "0.01";
+
+    const std::string_view sidedCell = ChoiceValue(cells.sided, "", storage[2]);
+    const std::string_view sided = sidedCell.empty() ? std::string_view(defaults.sided) : sidedCell;
+    const std::string_view sidedValue = sided.size() == 1 ? sided : wholeChoice(sided, decimal);
     if (sidedValue != "1" && sidedValue != "2")
         refuseChoice("sided", "1 or 2", "1 か 2", sided);
     c.twoSided = sidedValue == "2";
-    const std::string alternative = ChoiceValue(cells.alternative, "");
+
+    const std::string_view alternative = ChoiceValue(cells.alternative, "", storage[3]);
     if (alternative.empty())
         return c;
     c.alternative = readAlternative(alternative);
@@ -154,9 +163,10 @@ RowChoices ReadChoices(const ChoiceCells& cells, const Defaults& defaults, char 
     // The side stated decides the window's test too, which looks toward the observed difference.
     const bool twoSided = *c.alternative == Side::TwoSided;
     if (!sidedCell.empty() && twoSided != c.twoSided) {
-        const Message disagree{"sided " + sided + " and alternative '" + alternative +
+        const std::string s(sided), a(alternative);
+        const Message disagree{"sided " + s + " and alternative '" + a +
                                    "' disagree: greater and less are one-sided (1), two-sided is 2",
-                               "sided " + sided + " と alternative '" + alternative +
+                               "sided " + s + " と alternative '" + a +
                                    "' が合いません。greater と less は片側 (1)、two-sided は両側 (2) です"};
         throw RowError{disagree.en, disagree};
     }

@@ -23,8 +23,12 @@ struct RowError {
 
 // A cell as the window's fields read it: full-width digits, signs, point and exponent letters as
 // their ASCII forms, and the full-width and no-break spaces at its ends as spaces (the window's
-// blanks). Most cells are ASCII and come back as they stand; the others are made into storage.
-std::string_view NarrowedCell(std::string_view cell, std::string& storage);
+// blanks). Most cells are ASCII and come back as they stand; the others are made into storage
+// (NarrowedText).
+std::string_view NarrowedText(std::string_view cell, std::string& storage);
+inline std::string_view NarrowedCell(std::string_view cell, std::string& storage) {
+    return IsAscii(cell) ? cell : NarrowedText(cell, storage);
+}
 
 // A size cell as the window's size field reads it: NarrowedCell, and a whole number in the form
 // pandas writes for an integer column that holds a missing value ("9.0", "9,0" with a decimal comma)
@@ -32,8 +36,10 @@ std::string_view NarrowedCell(std::string_view cell, std::string& storage);
 std::string_view SizeCell(std::string_view cell, char decimal, std::string& storage);
 
 // The value of an optional choice (known_sd, level, sided, alternative): its cell trimmed and
-// narrowed, or fallback where the column is absent (no cell) or its cell empty.
-std::string ChoiceValue(std::optional<std::string_view> cell, const std::string& fallback);
+// narrowed (into storage where it had to be), or fallback where the column is absent (no cell) or
+// its cell empty.
+std::string_view ChoiceValue(std::optional<std::string_view> cell, std::string_view fallback,
+                             std::string& storage);
 
 // Whether a record holds nothing but blanks (spaces, TABs, full-width and no-break spaces) in every
 // field, as a blank line or a spreadsheet's empty row (",,,,,,") does. The fields are in UTF-8, or
@@ -55,7 +61,7 @@ struct RowChoices {
 
 // What a known_sd value (trimmed and narrowed) says: 0 or 1, also as pandas writes them (0.0, 1.0,
 // False, True); nothing for any other.
-std::optional<bool> KnownSdValue(const std::string& value, char decimal);
+std::optional<bool> KnownSdValue(std::string_view value, char decimal);
 
 // Reads a row's choices, known_sd and sided also as pandas writes whole numbers ("1.0") and known_sd
 // as its booleans ("True", "False", in any case), level with the table's decimal sign. A stated

@@ -105,13 +105,16 @@ std::size_t BlankBefore(std::string_view s, std::size_t end) {
     return 0;
 }
 
-std::string Trimmed(std::string_view s) {
+std::string_view TrimmedView(std::string_view s) {
+    const auto plain = [](char c) { return c != ' ' && c != '\t' && static_cast<unsigned char>(c) < 0x80; };
+    if (s.empty() || (plain(s.front()) && plain(s.back())))
+        return s; // most texts: nothing to trim
     std::size_t start = 0, end = s.size(), n;
     while ((n = BlankAt(s, start)) > 0)
         start += n;
     while (end > start && (n = BlankBefore(s, end)) > 0)
         end -= n;
-    return std::string(s.substr(start, end - start));
+    return s.substr(start, end - start);
 }
 
 std::string Unquoted(std::string_view s) {

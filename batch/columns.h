@@ -24,7 +24,8 @@ using ColumnNamesGiven = std::vector<std::pair<Column, std::string>>;
 std::size_t BlankAt(std::string_view s, std::size_t pos);
 std::size_t BlankBefore(std::string_view s, std::size_t end);
 // A text without the blanks around it.
-std::string Trimmed(std::string_view s);
+std::string_view TrimmedView(std::string_view s);
+inline std::string Trimmed(std::string_view s) { return std::string(TrimmedView(s)); }
 // The parts of a text between its separators: "a,,b" is a, "" and b; "" is one empty part.
 std::vector<std::string> Split(std::string_view s, char separator);
 // A text trimmed and, where quotes enclose it, what they quote.

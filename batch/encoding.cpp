@@ -16,10 +16,6 @@ constexpr std::size_t MostLookedAt = 64 * 1024 * 1024;
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-bool isAscii(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // The two ways out of text that is not what it was read as: the table saved as UTF-8, or its
 // encoding named. Named in both hints so that neither sends the user back to the other.
 const char* const WaysOutEn =
@@ -404,9 +400,7 @@ CellCodec::CellCodec(const Encoding& encoding) : encoding_(encoding) {
         decoder_.emplace("UTF-8", encoding_.name().c_str());
 }
 
-std::string_view CellCodec::utf8(std::string_view cell, std::string& storage) {
-    if (!decoder_ || isAscii(cell))
-        return cell;
+std::string_view CellCodec::decoded(std::string_view cell, std::string& storage) {
     storage.clear();
     std::string_view in = cell;
     decoder_->reset();
@@ -416,7 +410,7 @@ std::string_view CellCodec::utf8(std::string_view cell, std::string& storage) {
 }
 
 bool CellCodec::append(std::string_view text, std::string& out) {
-    if (!encoder_ || isAscii(text)) {
+    if (!encoder_ || IsAscii(text)) {
         out += text;
         return true;
     }

@@ -3,6 +3,8 @@
 #include "batch/messages.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <iconv.h>
 #include <iosfwd>
 #include <optional>
@@ -11,6 +13,27 @@
 #include <vector>
 
 namespace meandiff::batch {
+
+// Whether a text is ASCII alone, as most cells are: eight bytes at a time.
+inline bool IsAscii(std::string_view s) {
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, sizeof word);
+        if (word & 0x8080808080808080u)
+            return false;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// The length of the UTF-8 sequence that a byte starts, by that byte alone (1 for one that starts none).
+inline std::size_t Utf8SequenceLength(char lead) {
+    const auto b = static_cast<unsigned char>(lead);
+    return b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+}
 
 // The encoding of a table: UTF-8, the program's own, or any other that the C library's iconv knows
 // (CP932, the Shift_JIS of Japanese Windows that Excel's plain "CSV" writes; Windows-1252; EUC-JP;
@@ -143,21 +166,19 @@ public:
 
     // A cell's text in UTF-8: the cell itself where it is already (UTF-8, text converted whole, ASCII),
     // else converted into storage.
-    std::string_view utf8(std::string_view cell, std::string& storage);
+    std::string_view utf8(std::string_view cell, std::string& storage) {
+        return !decoder_ || IsAscii(cell) ? cell : decoded(cell, storage);
+    }
     // Appends a UTF-8 text as the table's bytes are written; false, appending nothing, where the
     // encoding cannot hold it.
     bool append(std::string_view text, std::string& out);
 
 private:
+    std::string_view decoded(std::string_view cell, std::string& storage);
+
     Encoding encoding_;
     std::optional<Converter> decoder_, encoder_;
 };
-
-// The length of the UTF-8 sequence that a byte starts, by that byte alone (1 for one that starts none).
-inline std::size_t Utf8SequenceLength(char lead) {
-    const auto b = static_cast<unsigned char>(lead);
-    return b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-}
 
 // The length of the longest start of text that is whole, valid UTF-8 sequences; sets complete to
 // false where what follows it is only the valid start of a sequence cut off by the end of text.

@@ -86,8 +86,10 @@ bool Runner::isLong(const std::vector<std::string>& fields) const {
         return at < fields.size() ? std::optional<std::string_view>(fields[at]) : std::nullopt;
     };
     const auto size = [&](Column c) { return cell(c) ? LooseSize(*cell(c)) : 0; };
+    std::string storage;
     const bool knownSd =
-        KnownSdValue(ChoiceValue(cell(KnownSd), setup_.defaults.knownSd), setup_.decimal).value_or(false);
+        KnownSdValue(ChoiceValue(cell(KnownSd), setup_.defaults.knownSd, storage), setup_.decimal)
+            .value_or(false);
     return IsLongRow(size(N1), size(N2), knownSd);
 }
 
