@@ -9,6 +9,7 @@
 #include "batch/run.h"
 #include "batch/table.h"
 #include "batch/usage.h"
+#include "batch/useroutput.h"
 #include "engine/texts/numtext.h"
 
 #include <cerrno>
@@ -17,11 +18,13 @@
 #include <iostream>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace meandiff::batch {
 namespace {
 
-constexpr const char* Version = "meandiff-batch 1.2.0.10";
+constexpr const char* Version = "meandiff-batch " MEANDIFF_VERSION;
 
 bool endsWith(const std::string& s, const char* suffix) {
     const std::size_t n = std::strlen(suffix);
@@ -35,8 +38,9 @@ struct Summary {
 
 // The rows of a table whose header has been read, from reader to output.
 Summary runRows(TableReader& reader, const RowSetup& setup, TableWriter& writer, int threads,
-                ProgressLine& progressLine) {
-    Runner runner(setup, writer, threads);
+                ProgressLine& progressLine, const Runner::RowReport& report) {
+    CellCodec codec(setup.encoding);
+    Runner runner(setup, writer, threads, report);
     progressLine.start([&runner] { return runner.progress(); });
     // The line stops looking at the runner before the runner goes, however the run ends.
     struct StopLine {
@@ -46,8 +50,8 @@ Summary runRows(TableReader& reader, const RowSetup& setup, TableWriter& writer,
     std::vector<std::string> fields;
     try {
         while (reader.next(fields)) {
-            if (fields.size() == 1 && fields[0].empty())
-                continue; // a blank line holds no row
+            if (IsBlankRecord(fields, &codec))
+                continue; // a blank line, or a spreadsheet's empty row, holds no row
             runner.add(fields, reader.line());
         }
     } catch (const TableError&) {
@@ -58,21 +62,111 @@ Summary runRows(TableReader& reader, const RowSetup& setup, TableWriter& writer,
     return {runner.rows(), runner.failed()};
 }
 
+// A record's fields in UTF-8.
+std::vector<std::string> inUtf8(const std::vector<std::string>& fields, CellCodec& codec) {
+    std::vector<std::string> text;
+    std::string storage;
+    for (const std::string& field : fields)
+        text.emplace_back(codec.utf8(field, storage));
+    return text;
+}
+
+// What a line held, for a message: its fields as the table separates them, without the empty ones at
+// its end, cut short where long.
+std::string lineText(const std::vector<std::string>& fields, TableFormat format) {
+    std::size_t count = fields.size();
+    while (count > 0 && Trimmed(fields[count - 1]).empty())
+        --count;
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        AppendField(text, fields[i], format, i == 0);
+    constexpr std::size_t Longest = 60;
+    if (text.size() <= Longest)
+        return text;
+    std::size_t cut = Longest;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut; // not inside a character
+    return text.substr(0, cut) + "...";
+}
+
+// The columns of the header, the table's first record that is not blank, its names in UTF-8. A header
+// that names none of the required columns is often a title above the real header: the message names
+// what it held, and the line of the header where one follows soon.
+ColumnMap readColumns(TableReader& reader, const std::vector<std::string>& header, long headerLine,
+                      TableFormat format, const ColumnNamesGiven& given, CellCodec& codec) {
+    try {
+        return ColumnMap(header, format, given);
+    } catch (const MissingColumns& e) {
+        if (!e.noneFound())
+            throw;
+        const std::string held = lineText(header, format);
+        const std::string first = std::to_string(headerLine);
+        std::vector<std::string> fields;
+        try {
+            for (int looked = 0; looked < 20 && reader.next(fields); ++looked) {
+                try {
+                    ColumnMap found(inUtf8(fields, codec), format, given);
+                } catch (const UsageError&) {
+                    continue;
+                }
+                const std::string line = std::to_string(reader.line());
+                throw UsageError(
+                    {"the header is on line " + line + ", below '" + held + "' on line " + first +
+                         ": remove the lines above the header, so that it is the table's first line",
+                     "見出しは " + line + " 行目にあり、その上の " + first + " 行目は '" + held +
+                         "' です。見出しが表の最初の行になるように、その上の行を削除してください"});
+            }
+        } catch (const TableError&) {
+            // Past the header the table does not read on: say what the first line held.
+        }
+        throw UsageError(
+            {e.text(Language::English) + "; line " + first + " holds '" + held +
+                 "': if that is a title, remove it, so that the header is the table's first line",
+             e.text(Language::Japanese) + "。" + first + " 行目は '" + held +
+                 "' です。表題なら削除して、見出しを表の最初の行にしてください"});
+    }
+}
+
+// Whether the table goes to the terminal of standard error: the same device, or the process's own
+// terminal (/dev/tty) where standard error is one.
+bool toErrorsTerminal(const std::string& output, int outputFd, int errorFd) {
+    struct stat error, table;
+    if (errorFd < 0 || fstat(errorFd, &error) != 0 || !S_ISCHR(error.st_mode) || !isatty(errorFd))
+        return false;
+    if (output.empty() ? outputFd < 0 || fstat(outputFd, &table) != 0 : stat(output.c_str(), &table) != 0)
+        return false;
+    return S_ISCHR(table.st_mode) && (table.st_rdev == error.st_rdev || table.st_rdev == makedev(5, 0));
+}
+
+// "meandiff-batch: FILE: " before a message, in both languages.
+Message fromProgram(const std::string& source, const Message& message) {
+    const std::string prefix = "meandiff-batch: " + (source.empty() ? "" : source + ": ");
+    return {prefix + message.en, prefix + message.ja};
+}
+
 } // namespace
 
 int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
              const Environment& environment) {
     const Language language = environment.language;
-    // The window reads "0.05" with the user's separator; the table's numbers always use ".".
-    SetDecimalSeparator(".");
+    // The window's numbers, as its fields read them and its answers show them, take the table's
+    // decimal sign, as the window takes the user's; the setting is the process's, so it goes back to
+    // what it was after the run.
+    struct DecimalSign {
+        std::string before = DecimalSeparator();
+        explicit DecimalSign(const std::string& sign) { SetDecimalSeparator(sign); }
+        ~DecimalSign() { SetDecimalSeparator(before); }
+    };
+    std::optional<DecimalSign> decimal;
     std::optional<OutputFile> outputFile;
-    ProgressLine progressLine(err, environment.progress, language, environment.progressAfter,
+    UserOutput user(err, language, environment.charset);
+    ProgressLine progressLine(user, environment.progress, environment.progressAfter,
                               environment.progressEvery);
-    std::string source;
+    std::string source, outputName;
     try {
         const Options options = ParseArgs(args);
         if (options.help) {
-            out << UsageText(language);
+            out << InCharset(UsageText(language), environment.charset);
             return 0;
         }
         if (options.version) {
@@ -100,54 +194,79 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
             }
             source = options.file;
         }
+        outputName = options.output;
         if (!options.output.empty())
             outputFile.emplace(options.output, inputKnown ? &inputFile : nullptr);
 
         std::istream& input = fromStdin ? in : file;
+        decimal.emplace(std::string(1, options.decimal));
         const TableFormat format = options.format.value_or(
             endsWith(options.file, ".tsv") || endsWith(options.file, ".tab") ? TableFormat::Tsv
                                                                              : TableFormat::Csv);
         InputText text(input, options.encoding);
         TableReader reader(text, format);
+        CellCodec codec(options.encoding);
         std::vector<std::string> header;
-        if (!reader.next(header))
-            throw UsageError({"the table has no header row", "表に見出しの行がありません"});
+        // Blank lines and empty rows before the header hold nothing.
+        do {
+            if (!reader.next(header))
+                throw UsageError({"the table has no header row", "表に見出しの行がありません"});
+        } while (IsBlankRecord(header, &codec));
+        const long headerLine = reader.line();
 
         // A table goes out as it came: with a byte order mark, with CR LF, in its encoding.
         OutputStyle style;
         style.encoding = options.encoding;
         style.byteOrderMark = options.byteOrderMark || text.hadByteOrderMark();
         style.crlf = reader.lineEnd() == LineEnd::CrLf;
-        RowSetup setup{ColumnMap(header, format, options.columnNames),
-                       header.size(),
-                       options.defaults,
-                       format,
-                       options.windowOnly,
-                       style.lineEnd()};
+        RowSetup setup{
+            readColumns(reader, inUtf8(header, codec), headerLine, format, options.columnNames, codec),
+            header.size(),
+            options.defaults,
+            format,
+            options.windowOnly,
+            style.lineEnd(),
+            options.decimal,
+            options.encoding};
         TableWriter writer(outputFile ? outputFile->stream() : out, format, style);
         std::string headerText;
         AppendHeader(headerText, header, setup);
         writer.records(headerText);
 
-        const Summary summary = runRows(
-            reader, setup, writer, options.threads > 0 ? options.threads : AvailableCores(), progressLine);
+        // The progress line shows where the table does not go to the same terminal, where it would
+        // land among the rows.
+        ProgressLine progressLine(
+            user,
+            environment.progress &&
+                !toErrorsTerminal(options.output, environment.outputFd, environment.errorFd),
+            environment.progressAfter, environment.progressEvery);
+        // Each row that was not done, named with its line on standard error.
+        const Runner::RowReport report = [&user, &source](long line, const Message& message) {
+            user.line(fromProgram(source, AtLine(line, message)));
+        };
+        const Summary summary =
+            runRows(reader, setup, writer, options.threads > 0 ? options.threads : AvailableCores(),
+                    progressLine, report);
         if (outputFile)
             outputFile->commit();
-        const long done = summary.rows - summary.failed;
-        err << (language == Language::Japanese
-                    ? "meandiff-batch: " + std::to_string(summary.rows) + " 行、" + std::to_string(done) +
-                          " 行を計算、" + std::to_string(summary.failed) + " 行にエラー\n"
-                    : "meandiff-batch: " + std::to_string(summary.rows) + " rows, " + std::to_string(done) +
-                          " done, " + std::to_string(summary.failed) + " with errors\n");
+        const std::string rows = std::to_string(summary.rows),
+                          done = std::to_string(summary.rows - summary.failed),
+                          failed = std::to_string(summary.failed);
+        user.line(fromProgram({}, {rows + " rows, " + done + " done, " + failed + " with errors",
+                                   rows + " 行、" + done + " 行を計算、" + failed + " 行にエラー"}));
         return summary.failed == 0 ? 0 : 1;
     } catch (const WriteError& e) {
-        err << "meandiff-batch: "
-            << (language == Language::Japanese ? "出力を書けません: " : "cannot write the output: ")
-            << e.text(language) << "\n";
+        // Named as the user named it, never by a temporary file.
+        const bool named = !outputName.empty();
+        user.line(
+            fromProgram({}, {(named ? "cannot write '" + outputName + "': " : "cannot write the output: ") +
+                                 e.text(Language::English),
+                             (named ? "'" + outputName + "' に書けません: " : "出力を書けません: ") +
+                                 e.text(Language::Japanese)}));
     } catch (const BatchError& e) {
-        err << "meandiff-batch: " << (source.empty() ? "" : source + ": ") << e.text(language) << "\n"
-            << (language == Language::Japanese ? "(使い方は meandiff-batch --help で表示されます)\n"
-                                               : "(meandiff-batch --help shows the usage)\n");
+        user.line(fromProgram(source, {e.text(Language::English), e.text(Language::Japanese)}));
+        user.line(
+            {"(meandiff-batch --help shows the usage)", "(使い方は meandiff-batch --help で表示されます)"});
     }
     return 2;
 }

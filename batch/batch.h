@@ -12,10 +12,15 @@ namespace meandiff::batch {
 // What the batch companion takes from the process around it.
 struct Environment {
     Language language = Language::English; // of --help and of the messages on err
-    bool progress = false;                 // a progress line on err once a run has lasted progressAfter
+    // A progress line on err once a run has lasted progressAfter, unless the table goes to the same
+    // terminal, where the line would land among its rows.
+    bool progress = false;
     std::chrono::milliseconds progressAfter{1000};
     std::chrono::milliseconds progressEvery{250}; // how often the line is redrawn
     int inputFd = -1;                             // the file behind in, if any: -o may not name it
+    int outputFd = -1;                            // the file behind out, if any
+    int errorFd = -1;                             // the file behind err, if any
+    std::string charset = {}; // of the user's terminal, for --help and the messages on err; empty: UTF-8
 };
 
 // The batch companion: reads a table of summary statistics (CSV or TSV, with a header row) from the

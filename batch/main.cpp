@@ -1,4 +1,5 @@
 #include "batch/batch.h"
+#include "batch/useroutput.h"
 
 #include <iostream>
 #include <unistd.h>
@@ -10,7 +11,10 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     meandiff::batch::Environment environment;
     environment.language = meandiff::batch::LanguageFromEnvironment();
+    environment.charset = meandiff::batch::CharsetFromEnvironment();
     environment.progress = isatty(STDERR_FILENO);
     environment.inputFd = STDIN_FILENO;
+    environment.outputFd = STDOUT_FILENO;
+    environment.errorFd = STDERR_FILENO;
     return meandiff::batch::runBatch({argv + 1, argv + argc}, std::cin, std::cout, std::cerr, environment);
 }

@@ -1,5 +1,6 @@
 #include "batch/options.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace meandiff::batch {
@@ -43,6 +44,7 @@ int readThreads(const std::string& text) {
 
 Options ParseArgs(const std::vector<std::string>& args) {
     Options o;
+    std::optional<char> separator;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto valueOf = [&](const std::string& name,
@@ -70,15 +72,21 @@ Options ParseArgs(const std::vector<std::string>& args) {
         } else if (auto v = valueOf("--format")) {
             if (*v != "csv" && *v != "tsv")
                 throw mustBe("--format", "csv or tsv", "csv または tsv");
-            o.format = *v == "csv" ? TableFormat::Csv : TableFormat::Tsv;
-        } else if (auto encoding = valueOf("--encoding")) {
-            const std::string e = Lowered(*encoding);
-            if (e == "utf-8" || e == "utf8")
-                o.encoding = Encoding::Utf8;
-            else if (e == "cp932" || e == "shift_jis" || e == "sjis" || e == "windows-31j")
-                o.encoding = Encoding::Cp932;
+            if (!separator)
+                o.format = *v == "csv" ? TableFormat::Csv : TableFormat::Tsv;
+        } else if (auto v = valueOf("--separator")) {
+            const std::string name = Lowered(*v);
+            if (name == "," || name == ";" || name == "\t" || name == "tab")
+                separator = name.size() == 1 ? name[0] : '\t';
             else
-                throw mustBe("--encoding", "utf-8 or cp932", "utf-8 または cp932");
+                throw mustBe("--separator", "',', ';' or tab", "',', ';' または tab");
+            o.format = TableFormat{*separator};
+        } else if (auto v = valueOf("--decimal")) {
+            if (*v != "." && *v != ",")
+                throw mustBe("--decimal", "'.' or ','", "'.' または ','");
+            o.decimal = (*v)[0];
+        } else if (auto encoding = valueOf("--encoding")) {
+            o.encoding = Encoding::Named(*encoding);
         } else if (auto names = valueOf("--columns")) {
             readColumnNames(*names, o.columnNames);
         } else if (auto known = valueOf("--known-sd")) {
@@ -86,9 +94,11 @@ Options ParseArgs(const std::vector<std::string>& args) {
                 throw mustBe("--known-sd", "0 or 1", "0 または 1");
             o.defaults.knownSd = *known;
         } else if (auto level = valueOf("--level")) {
-            if (*level != "0.05" && *level != "0.01")
+            std::string value = *level;
+            std::replace(value.begin(), value.end(), ',', '.'); // with either decimal sign
+            if (value != "0.05" && value != "0.01")
                 throw mustBe("--level", "0.05 or 0.01", "0.05 または 0.01");
-            o.defaults.level = *level;
+            o.defaults.level = value;
         } else if (auto sided = valueOf("--sided")) {
             if (*sided != "1" && *sided != "2")
                 throw mustBe("--sided", "1 or 2", "1 または 2");
@@ -109,9 +119,10 @@ Options ParseArgs(const std::vector<std::string>& args) {
             o.file = a;
         }
     }
-    if (o.byteOrderMark && o.encoding != Encoding::Utf8)
-        throw UsageError({"--bom is for UTF-8 output; CP932 has no byte order mark",
-                          "--bom は UTF-8 の出力のためのものです。CP932 にバイト順マークはありません"});
+    if (o.byteOrderMark && !o.encoding.isUtf8())
+        throw UsageError(
+            {"--bom is for UTF-8 output, not " + o.encoding.name(),
+             "--bom は UTF-8 の出力のためのもので、" + o.encoding.name() + " のためではありません"});
     return o;
 }
 

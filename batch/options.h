@@ -15,12 +15,13 @@ namespace meandiff::batch {
 // Defaults of the optional columns, as their texts.
 struct Defaults {
     std::string knownSd = "0";
-    std::string level = "0.05";
+    std::string level = "0.05"; // written with "."
     std::string sided = "2";
 };
 
 struct Options {
-    std::optional<TableFormat> format;
+    std::optional<TableFormat> format; // --format, or --separator, which comes first where both are given
+    char decimal = '.';                // of the numbers read and written
     Defaults defaults;
     std::string file;   // empty or "-": standard input
     std::string output; // empty: standard output

@@ -10,15 +10,19 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <vector>
 
 namespace meandiff::batch {
 namespace {
 
-[[noreturn]] void fail(const std::string& en, const std::string& ja) {
+// A failure of the output, as the system tells it, after what was being done where that says more;
+// the run's message names the output file before it.
+[[noreturn]] void fail(const std::string& en = {}, const std::string& ja = {}) {
     const Message why = SystemError(errno);
-    throw WriteError({en + ": " + why.en, ja + ": " + why.ja});
+    throw WriteError({en.empty() ? why.en : en + ": " + why.en, ja.empty() ? why.ja : ja + ": " + why.ja});
 }
 
 // The temporary file a signal must not leave behind. The handler reads it and nothing else: it may
@@ -59,12 +63,29 @@ void unwatchSignals() {
     pendingTemporary.store(nullptr);
 }
 
-// The file a name leads to, through symbolic links, which may name a file not there yet.
-std::string followLinks(std::string path) {
+// Whether a symbolic link is one that /proc makes for a file a process has open (/proc/self/fd/1,
+// and so /dev/stdout and /dev/fd/1): its target is that open file, whatever its name says.
+bool isOpenFileLink(const std::string& link) {
+    const std::filesystem::path path(link);
+    struct statfs folder;
+    return statfs(path.has_parent_path() ? path.parent_path().c_str() : ".", &folder) == 0 &&
+           folder.f_type == PROC_SUPER_MAGIC;
+}
+
+// Where a name leads through symbolic links: the file, which may not be there yet, or an open file's
+// link in /proc, which is not followed.
+struct Destination {
+    std::string path;
+    bool openFile = false;
+};
+
+Destination followLinks(std::string path) {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
         if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return path;
+            return {path, false};
+        if (isOpenFileLink(path))
+            return {path, true};
         std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1);
         const ssize_t length = readlink(path.c_str(), target.data(), target.size());
         if (length < 0)
@@ -78,9 +99,12 @@ std::string followLinks(std::string path) {
 
 } // namespace
 
-OutputFile::OutputFile(const std::string& name, const struct stat* input) : path_(followLinks(name)) {
+OutputFile::OutputFile(const std::string& name, const struct stat* input) {
+    const Destination destination = followLinks(name);
+    path_ = destination.path;
+    // What the name leads to, as the system opens it.
     struct stat target;
-    const bool exists = stat(path_.c_str(), &target) == 0;
+    const bool exists = stat(name.c_str(), &target) == 0;
     if (exists && S_ISDIR(target.st_mode))
         throw UsageError(
             {"'" + name + "' is a folder; give -o the name of a file for the table",
@@ -91,12 +115,24 @@ OutputFile::OutputFile(const std::string& name, const struct stat* input) : path
                  "'); writing it would replace the input: give another file",
              "-o に読み込む表と同じファイル ('" + name +
                  "') が指定されています。入力を書き換えてしまうので、別のファイルを指定してください"});
-    if (exists && !S_ISREG(target.st_mode)) {
-        // A device or a FIFO is not ours to replace: the table goes into it.
-        stream_.open(path_, std::ios::binary | std::ios::trunc);
+    if (exists && (!S_ISREG(target.st_mode) || destination.openFile)) {
+        // A device or a FIFO is not ours to replace, nor a file that the caller opened for us
+        // (/dev/stdout into a pipe or a file): the table goes into it as a shell's redirection
+        // sends it, to a file at its end, where the redirection left it.
+        stream_.open(name, std::ios::binary | (S_ISREG(target.st_mode) ? std::ios::app : std::ios::out));
         if (!stream_)
-            fail("cannot write '" + name + "'", "'" + name + "' に書けません");
+            fail();
         return;
+    }
+    // The table replaces a file only where the user could write that file: a read-only file, or
+    // another user's in the user's own folder, which a rename in the folder would replace all the
+    // same, is refused.
+    if (exists && faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) {
+        const Message why = SystemError(errno);
+        throw UsageError({"-o does not replace '" + name + "', which you may not write (" + why.en +
+                              "): give another file, or make it writable",
+                          "-o は書き込めないファイル '" + name + "' を置き換えません (" + why.ja +
+                              ")。別のファイルを指定するか、書き込めるようにしてください"});
     }
 
     const std::filesystem::path file(path_);
@@ -104,7 +140,7 @@ OutputFile::OutputFile(const std::string& name, const struct stat* input) : path
     std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
     const int fd = mkstemp(pattern.data());
     if (fd < 0)
-        fail("cannot create a file in '" + folder.string() + "'",
+        fail("cannot create a file in its folder '" + folder.string() + "'",
              "フォルダー '" + folder.string() + "' にファイルを作れません");
     temporary_ = pattern;
     watchSignals(temporary_);
@@ -128,7 +164,7 @@ OutputFile::OutputFile(const std::string& name, const struct stat* input) : path
         const int error = errno;
         forget();
         errno = error;
-        fail("cannot write '" + pattern + "'", "'" + pattern + "' に書けません");
+        fail();
     }
 }
 
@@ -150,9 +186,8 @@ void OutputFile::commit() {
     errno = 0;
     stream_.flush();
     stream_.close();
-    const std::string& written = temporary_.empty() ? path_ : temporary_;
     if (!stream_)
-        fail("cannot write '" + written + "'", "'" + written + "' に書けません");
+        fail();
     if (temporary_.empty()) {
         committed_ = true;
         return;
@@ -164,11 +199,11 @@ void OutputFile::commit() {
         if (fd >= 0)
             close(fd);
         errno = error;
-        fail("cannot write '" + temporary_ + "'", "'" + temporary_ + "' に書けません");
+        fail();
     }
     close(fd);
     if (std::rename(temporary_.c_str(), path_.c_str()) != 0)
-        fail("cannot name the table '" + path_ + "'", "表に名前 '" + path_ + "' を付けられません");
+        fail("cannot give the table its name", "表に名前を付けられません");
     committed_ = true;
     unwatchSignals();
     // The new name itself on disk too.

@@ -12,12 +12,14 @@ namespace meandiff::batch {
 // that holds nothing yet, is written through a temporary file in the same folder, which takes the
 // name only once the whole table is written and safely on disk, with the mode of the file it
 // replaces; a run that fails, ends before commit, or is stopped by SIGINT, SIGTERM or SIGHUP leaves
-// nothing of its own under the name and removes the temporary file. Anything else that exists
-// under the name (a device, a FIFO) is written in place, as a shell's redirection writes it.
+// nothing of its own under the name and removes the temporary file. A file the user could not
+// write is never replaced. Anything else that exists under the name (a device, a FIFO), and a file
+// the caller has open (/dev/stdout, /dev/fd/N), is written in place, as a shell's redirection
+// writes it. Its errors say what failed, for a message that names the output before them.
 class OutputFile {
 public:
-    // Raises UsageError for a folder, or for the file of input (same device and inode) where input
-    // is given; WriteError when the file cannot be made or opened.
+    // Raises UsageError for a folder, for the file of input (same device and inode) where input is
+    // given, or for a file the user may not write; WriteError when the file cannot be made or opened.
     OutputFile(const std::string& path, const struct stat* input);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;

@@ -3,7 +3,6 @@
 #include "engine/stats/runcontrol.h"
 
 #include <algorithm>
-#include <ostream>
 
 namespace meandiff::batch {
 
@@ -35,9 +34,9 @@ void RowWatch::cancel() {
         control_->cancel();
 }
 
-ProgressLine::ProgressLine(std::ostream& err, bool enabled, Language language,
-                           std::chrono::milliseconds after, std::chrono::milliseconds every)
-    : err_(err), enabled_(enabled), language_(language), after_(after), every_(every) {}
+ProgressLine::ProgressLine(UserOutput& output, bool enabled, std::chrono::milliseconds after,
+                           std::chrono::milliseconds every)
+    : output_(output), enabled_(enabled), after_(after), every_(every) {}
 
 ProgressLine::~ProgressLine() { end(); }
 
@@ -58,9 +57,7 @@ void ProgressLine::end() {
         wake_.notify_all();
         thread_.join();
     }
-    if (shown_)
-        err_ << "\r\033[K" << std::flush;
-    shown_ = false;
+    output_.clearProgress();
 }
 
 std::string ProgressLine::Text(const Progress& progress, double seconds, Language language) {
@@ -88,9 +85,7 @@ void ProgressLine::run() {
         return;
     do {
         const double seconds = std::max(1e-3, std::chrono::duration<double>(Clock::now() - start).count());
-        // Erasing to the end of the line leaves nothing of a longer line before it.
-        err_ << '\r' << Text(look_(), seconds, language_) << "\033[K" << std::flush;
-        shown_ = true;
+        output_.progress(Text(look_(), seconds, output_.language()));
     } while (!wake_.wait_for(lock, every_, [this] { return stop_; }));
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "batch/messages.h"
+#include "batch/useroutput.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <iosfwd>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -46,8 +46,7 @@ struct Progress {
 // before then).
 class ProgressLine {
 public:
-    ProgressLine(std::ostream& err, bool enabled, Language language,
-                 std::chrono::milliseconds after = std::chrono::seconds(1),
+    ProgressLine(UserOutput& output, bool enabled, std::chrono::milliseconds after = std::chrono::seconds(1),
                  std::chrono::milliseconds every = std::chrono::milliseconds(250));
     ~ProgressLine();
     ProgressLine(const ProgressLine&) = delete;
@@ -64,16 +63,14 @@ public:
 private:
     void run();
 
-    std::ostream& err_;
+    UserOutput& output_;
     const bool enabled_;
-    const Language language_;
     const std::chrono::milliseconds after_;
     const std::chrono::milliseconds every_;
     std::function<Progress()> look_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;
-    bool shown_ = false;
     std::thread thread_;
 };
 

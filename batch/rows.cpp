@@ -1,8 +1,8 @@
 #include "batch/rows.h"
 
-#include "batch/standardanswers.h"
+#include "batch/standard/standardanswers.h"
+#include "batch/windowmessages.h"
 #include "engine/stats/runcontrol.h"
-#include "engine/texts/fullwidth.h"
 
 #include <algorithm>
 #include <array>
@@ -14,39 +14,25 @@ namespace {
 
 constexpr std::array<const char*, 8> WindowColumns{"test", "f", "prob_f",  "statistic",
                                                    "df",   "p", "verdict", "error"};
-constexpr std::array<const char*, 8> StandardColumns{"diff",     "se",      "ci_low",       "ci_high",
-                                                     "df_exact", "p_exact", "prob_f_exact", "hedges_g"};
+constexpr std::array<const char*, 9> StandardColumns{
+    "diff", "se", "ci_low", "ci_high", "df_exact", "p_exact", "prob_f_exact", "hedges_g", "verdict_exact"};
 
-// A row that cannot be done: its message is what the window would show.
-struct RowError {
-    std::string message;
-};
+// The verdict columns' words.
+const char* verdictWord(bool rejected) { return rejected ? "rejected" : "not rejected"; }
 
-// A standard number in the shortest form that reads back as the same double; empty where absent.
-void appendExact(std::string& out, const std::optional<double>& value, TableFormat format) {
+// A standard number in the shortest form that reads back as the same double, with the table's decimal
+// sign; empty where absent.
+void appendExact(std::string& out, const std::optional<double>& value, TableFormat format, char decimal) {
     char buf[32];
     std::size_t length = 0;
     if (value)
         length = static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, *value).ptr - buf);
+    if (decimal != '.')
+        std::replace(buf, buf + length, '.', decimal);
     AppendField(out, std::string_view(buf, length), format, false);
 }
 
 } // namespace
-
-std::string_view NarrowedCell(std::string_view cell, std::string& storage) {
-    if (std::all_of(cell.begin(), cell.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return cell;
-    storage = NarrowNumberText(cell);
-    return storage;
-}
-
-std::string ChoiceValue(std::optional<std::string_view> cell, const std::string& fallback) {
-    if (!cell)
-        return fallback;
-    std::string storage;
-    std::string value = Trimmed(NarrowedCell(*cell, storage));
-    return value.empty() ? fallback : value;
-}
 
 struct RowRunner::Inputs {
     RowInputs values;
@@ -67,46 +53,46 @@ void AppendHeader(std::string& out, const std::vector<std::string>& header, cons
     out += setup.lineEnd;
 }
 
-std::string_view RowRunner::field(std::span<const std::string_view> fields, Column c) const {
-    return fields[static_cast<std::size_t>(setup_.columns.at(c))];
+// A cell the run reads, in UTF-8 (in storage where it had to be converted).
+std::string_view RowRunner::field(std::span<const std::string_view> fields, Column c, std::string& storage) {
+    return codec_.utf8(fields[static_cast<std::size_t>(setup_.columns.at(c))], storage);
 }
 
-// A choice from its optional column, or the default where the column is absent or its cell empty.
-std::string RowRunner::choice(std::span<const std::string_view> fields, Column c,
-                              const std::string& fallback) const {
+// A cell of an optional column, absent where the table has no such column.
+std::optional<std::string_view> RowRunner::optionalField(std::span<const std::string_view> fields, Column c,
+                                                         std::string& storage) {
     if (setup_.columns.at(c) < 0)
-        return ChoiceValue(std::nullopt, fallback);
-    return ChoiceValue(field(fields, c), fallback);
+        return std::nullopt;
+    return field(fields, c, storage);
 }
 
 // The inputs as the window's field checks read them, and the choices; a refused entry reports the
 // field check's message.
 RowRunner::Inputs RowRunner::read(std::span<const std::string_view> fields) {
-    const Defaults& defaults = setup_.defaults;
-    const std::string known = choice(fields, KnownSd, defaults.knownSd);
-    const std::string level = choice(fields, Level, defaults.level);
-    const std::string sided = choice(fields, Sided, defaults.sided);
-    if (known != "0" && known != "1")
-        throw RowError{"known_sd must be 0 or 1, not '" + known + "'"};
-    if (level != "0.05" && level != "0.01")
-        throw RowError{"level must be 0.05 or 0.01, not '" + level + "'"};
-    if (sided != "1" && sided != "2")
-        throw RowError{"sided must be 1 or 2, not '" + sided + "'"};
-    Inputs in{{}, WindowChoices{level, sided == "2", known == "1"}};
+    const RowChoices choices = ReadChoices(
+        {optionalField(fields, KnownSd, choiceCells_[0]), optionalField(fields, Level, choiceCells_[1]),
+         optionalField(fields, Sided, choiceCells_[2]), optionalField(fields, Alternative, choiceCells_[3])},
+        setup_.defaults, setup_.decimal);
+    Inputs in{{}, WindowChoices{choices.level, choices.twoSided, choices.knownSd}};
     static constexpr std::pair<InputField, Column> Cells[] = {
         {InputField::NSamples1, N1}, {InputField::Mean1Edit, Mean1}, {InputField::Sd1Edit, Sd1},
         {InputField::NSamples2, N2}, {InputField::Mean2Edit, Mean2}, {InputField::Sd2Edit, Sd2}};
     for (const auto& [input, column] : Cells) {
-        FieldCheck check = CheckField(record_, input, NarrowedCell(field(fields, column), narrowed_));
+        const std::string_view cell = field(fields, column, decoded_);
+        const bool size = input == InputField::NSamples1 || input == InputField::NSamples2;
+        const std::string_view text =
+            size ? SizeCell(cell, setup_.decimal, narrowed_) : NarrowedCell(cell, narrowed_);
+        const FieldCheck check = CheckField(record_, input, text);
         if (!check.accepted)
-            throw RowError{std::move(check.message)};
+            throw RowError{check.message, FieldRefusal(input, text, check)};
     }
     RowInputs& v = in.values;
     v.n1 = record_.Count1, v.mean1 = record_.Mean1, v.sd1 = record_.Sd1;
     v.n2 = record_.Count2, v.mean2 = record_.Mean2, v.sd2 = record_.Sd2;
-    v.knownSd = in.choices.sdKnown;
-    v.level = level == "0.05" ? 0.05 : 0.01;
-    v.twoSided = in.choices.twoSided;
+    v.knownSd = choices.knownSd;
+    v.level = choices.level == std::string_view("0.05") ? 0.05 : 0.01;
+    v.twoSided = choices.twoSided;
+    v.alternative = choices.alternative;
     return in;
 }
 
@@ -114,7 +100,7 @@ RowRunner::Inputs RowRunner::read(std::span<const std::string_view> fields) {
 RunReport RowRunner::runWindowsTest(const Inputs& in, long line, RowWatch* watch) {
     const RowInputs& v = in.values;
     // Sums grow with the sizes: a long row is run under a control that the progress line follows.
-    const bool isLong = watch && !v.knownSd && std::int64_t{v.n1} + v.n2 >= LongRowSize;
+    const bool isLong = watch && IsLongRow(v.n1, v.n2, v.knownSd);
     RunControl control;
     if (isLong)
         watch->begin(line, control);
@@ -134,18 +120,29 @@ RunReport RowRunner::runWindowsTest(const Inputs& in, long line, RowWatch* watch
         throw RunCancelled();
     case RunReport::End::Refused:
     case RunReport::End::Failed:
-        throw RowError{std::move(report.message)};
+        throw RowError{report.message, RunStop(report)};
     }
     return report;
 }
 
 // The window's answers of a done run, its texts as the window shows them; the error alone otherwise.
-void RowRunner::appendWindowsAnswers(std::string& out, const RunReport* report, const std::string& error) {
+void RowRunner::appendWindowsAnswers(std::string& out, const RunReport* report, const RowError* error) {
     const TableFormat format = setup_.format;
     if (!report) {
         for (std::size_t i = 0; i + 1 < WindowColumns.size(); ++i)
             AppendField(out, {}, format, false);
-        AppendField(out, error, format, false);
+        // In the table's encoding; where that lacks the window's Japanese, in English, and with a "?"
+        // for each character of a cell quoted in it that it lacks too.
+        std::string text;
+        if (!codec_.append(error->text, text) && !codec_.append(error->message.en, text))
+            for (const char c : error->message.en) {
+                const auto byte = static_cast<unsigned char>(c);
+                if (byte < 0x80)
+                    text += c;
+                else if (byte >= 0xC0) // the first byte of a character
+                    text += '?';
+            }
+        AppendField(out, text, format, false);
         return;
     }
     // An empty cell where the mode has no such number.
@@ -160,7 +157,7 @@ void RowRunner::appendWindowsAnswers(std::string& out, const RunReport* report, 
     AppendField(out, t.TValueText, format, false);
     text(t.DegFreeText);
     AppendField(out, t.ProbTText, format, false);
-    AppendField(out, record_.NullVerdict == RejectedText ? "rejected" : "not rejected", format, false);
+    AppendField(out, verdictWord(record_.NullVerdict == RejectedText), format, false);
     AppendField(out, {}, format, false);
 }
 
@@ -176,34 +173,40 @@ void RowRunner::appendStandardAnswers(std::string& out, const Inputs* in, bool d
     }
     for (const auto* value :
          {&a.diff, &a.se, &a.ciLow, &a.ciHigh, &a.dfExact, &a.pExact, &a.probFExact, &a.hedgesG})
-        appendExact(out, *value, setup_.format);
+        appendExact(out, *value, setup_.format, setup_.decimal);
+    AppendField(out, a.rejectedExact ? verdictWord(*a.rejectedExact) : "", setup_.format, false);
 }
 
-bool RowRunner::run(std::span<const std::string_view> fields, long line, std::string& out, RowWatch* watch) {
+std::optional<Message> RowRunner::run(std::span<const std::string_view> fields, long line, std::string& out,
+                                      RowWatch* watch) {
     const std::size_t count = setup_.fieldCount;
-    std::string error;
+    std::optional<RowError> error;
     std::optional<RunReport> report;
     std::optional<Inputs> in;
     if (fields.size() != count) {
-        error =
-            "row has " + std::to_string(fields.size()) + " fields; the header has " + std::to_string(count);
+        const std::string n = std::to_string(fields.size()), header = std::to_string(count);
+        const Message fieldCount{"row has " + n + " fields; the header has " + header,
+                                 "この行のフィールドは " + n + " 個で、見出しは " + header + " 個です"};
+        error = RowError{fieldCount.en, fieldCount};
     } else {
         try {
             in = read(fields);
             report = runWindowsTest(*in, line, watch);
-        } catch (const RowError& e) {
-            error = e.message;
+        } catch (RowError& e) {
+            error = std::move(e);
         }
     }
     const bool done = report.has_value();
     // The input fields as they came; a row of another length is cut or padded to the header's.
     for (std::size_t i = 0; i < count; ++i)
         AppendField(out, i < fields.size() ? fields[i] : std::string_view(), setup_.format, i == 0);
-    appendWindowsAnswers(out, report ? &*report : nullptr, error);
+    appendWindowsAnswers(out, report ? &*report : nullptr, error ? &*error : nullptr);
     if (!setup_.windowOnly)
         appendStandardAnswers(out, in ? &*in : nullptr, done);
     out += setup_.lineEnd;
-    return done;
+    if (error)
+        return std::move(error->message);
+    return std::nullopt;
 }
 
 } // namespace meandiff::batch

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/cells.h"
 #include "batch/columns.h"
 #include "batch/options.h"
 #include "batch/progress.h"
@@ -7,6 +8,8 @@
 #include "engine/stats/testrecord.h"
 #include "engine/texts/session.h"
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,19 +26,17 @@ struct RowSetup {
     TableFormat format = TableFormat::Csv;
     bool windowOnly = false;
     std::string lineEnd = "\n";
+    char decimal = '.'; // of the numbers read and written
+    Encoding encoding;  // of the table's cells
 };
 
-// A cell as the window's fields read it: full-width digits, signs, point and exponent letters as
-// their ASCII forms. Most cells are ASCII and come back as they stand; the others are narrowed into
-// storage.
-std::string_view NarrowedCell(std::string_view cell, std::string& storage);
-
-// The value of an optional choice (known_sd, level, sided): its cell trimmed and narrowed, or
-// fallback where the column is absent (no cell) or its cell empty.
-std::string ChoiceValue(std::optional<std::string_view> cell, const std::string& fallback);
-
-// A row whose sizes reach this many is run with a watch on its sums, which take long.
-inline constexpr long LongRowSize = 1'000'000;
+// A row whose sizes add up to this many or more runs sums of about as many terms, milliseconds to
+// seconds (a z test, with known SDs, has no sums): it runs in a block of its own, beside the others,
+// under a run control that the progress line follows.
+inline constexpr std::int64_t LongRowSize = 1'000'000;
+inline bool IsLongRow(std::int64_t n1, std::int64_t n2, bool knownSd) {
+    return !knownSd && n1 + n2 >= LongRowSize;
+}
 
 // Appends the output's header record: the table's names, then the answers' names.
 void AppendHeader(std::string& out, const std::vector<std::string>& header, const RowSetup& setup);
@@ -45,25 +46,30 @@ void AppendHeader(std::string& out, const std::vector<std::string>& header, cons
 // unless left out, the standard answers. One per thread: it keeps the window's record between rows.
 class RowRunner {
 public:
-    explicit RowRunner(const RowSetup& setup) : setup_(setup) {}
+    explicit RowRunner(const RowSetup& setup) : setup_(setup), codec_(setup.encoding) {}
 
-    // Appends the row's output record with its line end; returns whether the window's run was done.
-    // A row whose sizes reach LongRowSize is run under a run control that watch follows, when given;
-    // it raises RunCancelled when the watch cancels it.
-    bool run(std::span<const std::string_view> fields, long line, std::string& out, RowWatch* watch);
+    // Appends the row's output record with its line end; returns what standard error tells of the
+    // row where the window's run was not done, nothing where it was. A long row (IsLongRow) is run
+    // under a run control that watch follows, when given; it raises RunCancelled when the watch
+    // cancels it.
+    std::optional<Message> run(std::span<const std::string_view> fields, long line, std::string& out,
+                               RowWatch* watch);
 
 private:
-    std::string_view field(std::span<const std::string_view> fields, Column c) const;
-    std::string choice(std::span<const std::string_view> fields, Column c, const std::string& fallback) const;
+    std::string_view field(std::span<const std::string_view> fields, Column c, std::string& storage);
+    std::optional<std::string_view> optionalField(std::span<const std::string_view> fields, Column c,
+                                                  std::string& storage);
     struct Inputs;
     Inputs read(std::span<const std::string_view> fields);
     RunReport runWindowsTest(const Inputs& in, long line, RowWatch* watch);
-    void appendWindowsAnswers(std::string& out, const RunReport* report, const std::string& error);
+    void appendWindowsAnswers(std::string& out, const RunReport* report, const RowError* error);
     void appendStandardAnswers(std::string& out, const Inputs* in, bool done) const;
 
     const RowSetup& setup_;
     TestRecord record_; // reused: the field checks write every input, a run the fields its mode reports
-    std::string narrowed_;
+    CellCodec codec_;
+    std::string decoded_, narrowed_;
+    std::array<std::string, 4> choiceCells_;
 };
 
 } // namespace meandiff::batch

@@ -1,7 +1,6 @@
 #include "batch/run.h"
 
 #include <algorithm>
-#include <cctype>
 #include <sched.h>
 
 namespace meandiff::batch {
@@ -12,39 +11,15 @@ namespace {
 constexpr std::size_t MaxBlockRows = 1024;
 constexpr std::size_t MaxBlockBytes = 256 * 1024;
 
-// Whether a size cell may hold 100000 (0x10000 in hexadecimal) or more, whose sums take a millisecond
-// and more: a quick look at its digits, no more. It only chooses where a block ends; the window's
-// rule reads the number.
-bool mayBeLarge(std::string_view cell) {
-    std::string storage;
-    cell = NarrowedCell(cell, storage);
-    std::size_t i = cell.find_first_not_of(" +");
-    if (i == std::string_view::npos)
-        return false;
-    bool hex = false;
-    if (cell[i] == '$' || cell[i] == 'x' || cell[i] == 'X') {
-        hex = true;
-        ++i;
-    } else if (cell.substr(i, 2) == "0x" || cell.substr(i, 2) == "0X") {
-        hex = true;
-        i += 2;
-    }
-    while (i < cell.size() && cell[i] == '0')
-        ++i;
-    std::size_t digits = 0;
-    while (i + digits < cell.size() && std::isxdigit(static_cast<unsigned char>(cell[i + digits])))
-        ++digits;
-    return digits >= (hex ? 5 : 6);
-}
-
 } // namespace
 
 struct Runner::Block {
-    std::string cells;                    // the rows' fields, one after the other
-    std::vector<std::uint32_t> fieldEnds; // where each field ends in cells
-    std::vector<std::uint32_t> rowEnds;   // where each row's fields end in fieldEnds
-    std::vector<long> lines;              // each row's first line
-    std::string out;                      // the output rows
+    std::string cells;                              // the rows' fields, one after the other
+    std::vector<std::uint32_t> fieldEnds;           // where each field ends in cells
+    std::vector<std::uint32_t> rowEnds;             // where each row's fields end in fieldEnds
+    std::vector<long> lines;                        // each row's first line
+    std::string out;                                // the output rows
+    std::vector<std::pair<long, Message>> problems; // rows not done: line and message
     long failed = 0;
     bool ready = false;
     std::exception_ptr error;
@@ -58,6 +33,7 @@ struct Runner::Block {
         rowEnds.clear();
         lines.clear();
         out.clear();
+        problems.clear();
         failed = 0;
         isLong = false;
         ready = false;
@@ -72,9 +48,10 @@ int AvailableCores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-Runner::Runner(const RowSetup& setup, TableWriter& writer, int threads)
-    : setup_(setup), writer_(writer), threads_(static_cast<std::size_t>(std::max(1, threads))),
-      watches_(threads_), ownRows_(std::make_unique<RowRunner>(setup_)), current_(std::make_unique<Block>()) {
+Runner::Runner(const RowSetup& setup, TableWriter& writer, int threads, RowReport report)
+    : setup_(setup), writer_(writer), report_(std::move(report)),
+      threads_(static_cast<std::size_t>(std::max(1, threads))), watches_(threads_),
+      ownRows_(std::make_unique<RowRunner>(setup_)), current_(std::make_unique<Block>()) {
     // This thread reads, writes and runs rows too: it makes one of the threads asked for.
     workers_.reserve(threads_ - 1);
     for (std::size_t i = 0; i + 1 < threads_; ++i)
@@ -102,19 +79,18 @@ std::unique_ptr<Runner::Block> Runner::spare() {
     return block;
 }
 
-// Known standard deviations make a z test, which has no sums at any size.
+// The rule of IsLongRow on a quick look at the cells, before the window's rules read them.
 bool Runner::isLong(const std::vector<std::string>& fields) const {
-    const auto knownSd = static_cast<std::size_t>(setup_.columns.at(KnownSd));
-    const std::optional<std::string_view> known =
-        knownSd < fields.size() ? std::optional<std::string_view>(fields[knownSd]) : std::nullopt;
-    if (ChoiceValue(known, setup_.defaults.knownSd) == "1")
-        return false;
-    for (Column c : {N1, N2}) {
+    const auto cell = [&](Column c) -> std::optional<std::string_view> {
         const auto at = static_cast<std::size_t>(setup_.columns.at(c));
-        if (at < fields.size() && mayBeLarge(fields[at]))
-            return true;
-    }
-    return false;
+        return at < fields.size() ? std::optional<std::string_view>(fields[at]) : std::nullopt;
+    };
+    const auto size = [&](Column c) { return cell(c) ? LooseSize(*cell(c)) : 0; };
+    std::string storage;
+    const bool knownSd =
+        KnownSdValue(ChoiceValue(cell(KnownSd), setup_.defaults.knownSd, storage), setup_.decimal)
+            .value_or(false);
+    return IsLongRow(size(N1), size(N2), knownSd);
 }
 
 void Runner::add(const std::vector<std::string>& fields, long line) {
@@ -143,8 +119,11 @@ void Runner::process(Block& block, RowRunner& rows, RowWatch& watch) {
             fields.emplace_back(block.cells.data() + start, block.fieldEnds[field] - start);
             start = block.fieldEnds[field];
         }
-        if (!rows.run(fields, block.lines[r], block.out, &watch))
+        if (std::optional<Message> problem = rows.run(fields, block.lines[r], block.out, &watch)) {
             ++block.failed;
+            if (report_)
+                block.problems.emplace_back(block.lines[r], std::move(*problem));
+        }
     }
     rowsDone_.fetch_add(static_cast<long>(block.rows()), std::memory_order_relaxed);
 }
@@ -209,6 +188,8 @@ void Runner::retireFront() {
     if (block.error)
         std::rethrow_exception(block.error);
     writer_.records(block.out);
+    for (const auto& [line, message] : block.problems)
+        report_(line, message);
     failed_ += block.failed;
     rowsInFlight_ -= block.rows();
     bytesInFlight_ -= block.cells.size();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,11 +24,15 @@ int AvailableCores();
 // The run over a table's rows, a block of rows at a time, on the given number of threads: the
 // caller's, which reads and writes the table and runs blocks between, and workers for the rest.
 // Output rows are written in input order. At most a few blocks per thread are on their way at any
-// time, so memory stays flat whatever the table's length. A row whose sums are long (a size of 100000 or
-// more) makes a block of its own, so that several such rows run side by side.
+// time, so memory stays flat whatever the table's length. A long row (IsLongRow) makes a block of its
+// own, so that several such rows run side by side.
 class Runner {
 public:
-    Runner(const RowSetup& setup, TableWriter& writer, int threads);
+    // Tells of a row whose window's run was not done, given its record's first line; called on the
+    // caller's thread, in input order, as the rows are written.
+    using RowReport = std::function<void(long line, const Message& message)>;
+
+    Runner(const RowSetup& setup, TableWriter& writer, int threads, RowReport report = {});
     // Stops the workers; a long row still in run is cancelled.
     ~Runner();
     Runner(const Runner&) = delete;
@@ -57,6 +62,7 @@ private:
 
     const RowSetup& setup_;
     TableWriter& writer_;
+    RowReport report_;
     const std::size_t threads_;
     long rows_ = 0;
     long failed_ = 0;

@@ -24,13 +24,12 @@ void openField(std::vector<std::string>& fields, std::size_t n) {
 } // namespace
 
 TableReader::TableReader(std::istream& in, TableFormat format)
-    : owned_(std::make_unique<StreamSource>(in)), source_(*owned_),
-      separator_(format == TableFormat::Csv ? ',' : '\t') {
+    : owned_(std::make_unique<StreamSource>(in)), source_(*owned_), separator_(format.separator) {
     ends_[static_cast<unsigned char>(separator_)] = ends_['\n'] = ends_['\r'] = true;
 }
 
 TableReader::TableReader(ByteSource& source, TableFormat format)
-    : source_(source), separator_(format == TableFormat::Csv ? ',' : '\t') {
+    : source_(source), separator_(format.separator) {
     ends_[static_cast<unsigned char>(separator_)] = ends_['\n'] = ends_['\r'] = true;
 }
 
@@ -161,7 +160,7 @@ bool TableReader::next(std::vector<std::string>& fields) {
 }
 
 void AppendField(std::string& out, std::string_view text, TableFormat format, bool first) {
-    const char separator = format == TableFormat::Csv ? ',' : '\t';
+    const char separator = format.separator;
     if (!first)
         out += separator;
     const bool plain = std::none_of(text.begin(), text.end(), [separator](char c) {
@@ -181,9 +180,9 @@ void AppendField(std::string& out, std::string_view text, TableFormat format, bo
 }
 
 TableWriter::TableWriter(std::ostream& out, TableFormat format, OutputStyle style)
-    : out_(out), format_(format), style_(style) {
-    if (style_.encoding == Encoding::Cp932)
-        encoder_.emplace("CP932", "UTF-8");
+    : out_(out), separator_(format.separator), style_(style) {
+    if (style_.encoding.whole())
+        encoder_.emplace(style_.encoding.name().c_str(), "UTF-8");
 }
 
 // What is still buffered goes out; a failure here has no one left to tell.
@@ -195,7 +194,7 @@ TableWriter::~TableWriter() {
 }
 
 void TableWriter::field(std::string_view text) {
-    AppendField(buffer_, text, format_, first_);
+    AppendField(buffer_, text, {separator_}, first_);
     first_ = false;
 }
 
@@ -232,23 +231,19 @@ void TableWriter::write() {
     if (buffer_.empty())
         return;
     if (!started_ && style_.byteOrderMark)
-        send("\xEF\xBB\xBF");
+        buffer_.insert(0, "\xEF\xBB\xBF"); // U+FEFF, in the output's encoding
     started_ = true;
     std::string_view text(buffer_);
     if (encoder_) {
         encoded_.clear();
         if (!encoder_->convert(text, encoded_, true)) {
-            // The first character that does not convert: one UTF-8 sequence, as long as its lead
-            // byte says (the buffer is the program's own UTF-8).
-            const auto lead = static_cast<unsigned char>(text.front());
-            const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            const std::string character(text.substr(0, length));
+            // The first character that does not convert (the buffer is the program's own UTF-8).
+            const std::string character(text.substr(0, Utf8SequenceLength(text.front())));
             buffer_.clear();
-            throw WriteError(
-                {"the output holds \"" + character +
-                     "\", which CP932 cannot hold; write the table as UTF-8 (without --encoding)",
-                 "出力に CP932 で表せない文字「" + character +
-                     "」があります。UTF-8 で書き出してください (--encoding なし)"});
+            throw WriteError({"the output holds \"" + character + "\", which " + style_.encoding.name() +
+                                  " cannot hold; write the table as UTF-8 (without --encoding)",
+                              "出力に " + style_.encoding.name() + " で表せない文字「" + character +
+                                  "」があります。UTF-8 で書き出してください (--encoding なし)"});
         }
         text = encoded_;
     }

@@ -14,13 +14,23 @@
 
 namespace meandiff::batch {
 
-enum class TableFormat { Csv, Tsv };
+// How a table separates its fields: CSV with commas, or with semicolons as spreadsheets write CSV
+// where the decimal sign is a comma; TSV with TABs. Quoting is the same for all.
+struct TableFormat {
+    char separator = ',';
+
+    static const TableFormat Csv;
+    static const TableFormat Tsv;
+    friend bool operator==(TableFormat, TableFormat) = default;
+};
+inline constexpr TableFormat TableFormat::Csv{','};
+inline constexpr TableFormat TableFormat::Tsv{'\t'};
 
 // How a record ended: a line feed, CR LF (Windows), a CR alone (the old Mac OS), or the end of
 // the input.
 enum class LineEnd { None, Lf, CrLf, Cr };
 
-// Reads one record at a time, fields separated by commas (CSV) or TABs (TSV). Outside quotes a CR,
+// Reads one record at a time, fields separated by the format's separator. Outside quotes a CR,
 // a LF and CR LF each end a record, as pandas and R read them. Quoting is the one pandas and
 // Python's csv module write and read: a field that starts with a quote is quoted, may hold
 // separators, quotes doubled and line breaks, and ends at its closing quote; a quote anywhere else
@@ -66,7 +76,8 @@ private:
 // be (a separator, a quote, CR or LF), so that the reader gives back exactly the field written.
 void AppendField(std::string& out, std::string_view text, TableFormat format, bool first);
 
-// How a table is written: its encoding, a UTF-8 byte order mark first, and the line end.
+// How a table is written: its encoding, a byte order mark first (UTF-8's, or one in an encoding
+// converted whole, such as UTF-16LE), and the line end.
 struct OutputStyle {
     Encoding encoding = Encoding::Utf8;
     bool byteOrderMark = false;
@@ -76,8 +87,9 @@ struct OutputStyle {
 };
 
 // Writes one record at a time, fields as AppendField writes them. Records collect in a buffer that
-// goes to the stream in large pieces, in the output's encoding; a failed write raises WriteError,
-// and so does a character the encoding lacks.
+// goes to the stream in large pieces: as they are, in UTF-8 or in the bytes of an encoding read by
+// cells, or converted, for an encoding converted whole. A failed write raises WriteError, and so does
+// a character the encoding lacks.
 class TableWriter {
 public:
     TableWriter(std::ostream& out, TableFormat format, OutputStyle style = {});
@@ -96,7 +108,7 @@ private:
     void failIfRefused() const; // throws WriteError after a failed write or flush
 
     std::ostream& out_;
-    TableFormat format_;
+    char separator_;
     OutputStyle style_;
     std::optional<Converter> encoder_;
     std::string buffer_;

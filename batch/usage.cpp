@@ -6,15 +6,24 @@ namespace {
 const char* const English = R"(Usage: meandiff-batch [OPTIONS] [FILE]
 Runs the test of the difference between two means on every row of a table of summary statistics,
 as the meandiff window does, and writes the table with the answers added. FILE is CSV or TSV (by
---format, else by its extension .tsv or .tab; CSV otherwise); without FILE, or with -, the table is
-read from standard input. Fields may be quoted as spreadsheets, pandas and Python's csv write them;
-lines may end in LF, CR LF or a CR alone.
+--format, else by its extension .tsv or .tab; CSV otherwise; --separator=';' for CSV as European
+spreadsheets and R's write.csv2 write it); without FILE, or with -, the table is read from standard
+input. Fields may be quoted as spreadsheets, pandas and Python's csv write them; lines may end in
+LF, CR LF or a CR alone. Blank lines and rows of empty fields (",,,,,,") are skipped, before the
+header too; the header must be the first line that holds something.
 
 Columns read (names in any case, spaces around them ignored): n1, mean1, sd1, n2, mean2, sd2
-(required); known_sd (0/1), level (0.05/0.01) and sided (1/2), optional; --columns reads any of
-them from a column of another name. Every column of the table, these and any other, is written
-back unchanged and in order; the answers follow. Numbers may have full-width digits, signs, point
-and exponent letters (９, ４８．５), as the window's fields take them.
+(required); known_sd (0/1), level (0.05/0.01), sided (1/2) and alternative (two-sided, greater or
+less, in any case; two.sided as R writes it), optional; --columns reads any of them from a column
+of another name. Every column of the table, these and any other, is written back unchanged and in
+order; the answers follow. Numbers may have full-width digits, signs, point and exponent letters
+(９, ４８．５), as the window's fields take them, and full-width and no-break spaces around them
+count as spaces. A whole number as pandas writes it in a column that holds a missing value (a
+size of 9.0, a sided of 2.0, a known_sd of 0.0) is read as that integer, and known_sd may be True
+or False; 9.5 is still refused.
+
+Which column to act on: verdict_exact (or p_exact and the interval), which agree with each other
+and with R. The window's verdict is the window's own, by its rules below.
 
 The window's answers, with the window's digits: test (z, pooled or welch), f, prob_f, statistic,
 df, p, verdict, error (the message the window shows when a row cannot be read or its run stops).
@@ -23,7 +32,8 @@ They follow the window's own rules, which differ from the usual ones:
     level 0.025; prob_f is that tail;
   - statistic is the absolute value, and a one-sided test is in the observed direction;
   - p of the Welch test uses the Welch df rounded to a whole number (ties to even), while df shows
-    the fraction; a z above about 106.6 stops the window's run with an overflow;
+    the fraction, so that a small Welch row may read "rejected" where p_exact is above the level;
+    a z above about 106.6 stops the window's run with an overflow;
   - p carries the roundings of the window's sums, which grow with df and as t nears 0: about
     1e-20 * df / t absolute, and up to 1.5e-10 * sqrt(df) where t is near 2e-10 * sqrt(df) and p
     almost 1; for t near 2, 2e-16 at df 10^5 and 2e-14 at df 10^7. p_exact is the accurate value;
@@ -36,22 +46,43 @@ subnormal double, for SDs of any size: diff (mean1 - mean2, signed), se (its sta
 ci_low and ci_high (the confidence interval of diff at 1 - level: two-sided, or for a one-sided
 test the bound on the side it looks and inf or -inf on the other, as R's t.test gives it, so that
 the interval excludes 0 exactly when p_exact < level), df_exact (n1 + n2 - 2, or the fractional
-Welch df), p_exact (two-sided, or one-sided toward the observed difference; within about 1e-14
-relative above 1e-10, 3e-13 in the far tails), prob_f_exact (the variance-ratio test as above, at
-the ratio of the squared SDs; within 2e-14 relative at every size) and hedges_g ((mean1 - mean2) /
-pooled SD, bias-corrected; t tests). They are given whenever the six inputs read, also when the
-window's run stops; the test is then chosen by the same rule with prob_f_exact. Numbers are written
-in the shortest form that reads back exactly.
+Welch df), p_exact (two-sided, or one-sided toward the observed difference, or on the side the
+row's alternative states; within about 1e-14 relative above 1e-10, 3e-13 in the far tails),
+prob_f_exact (the variance-ratio test as above, at the ratio of the squared SDs as double
+arithmetic forms it, as R's pf receives it: within 2e-14 relative of the exact tail at that ratio
+at every size; the ratio's own rounding, up to 1.5 units in its last place, moves the tail by
+|d ln p / d ln f| times as much, more in deeper tails and at larger df: 1.6e-14 at a tail of 1e-112
+with 1,000 df, 1e-12 at 1e-174 with 10^6 df, 5e-12 at a subnormal tail with 10^7 df, where R's pf
+is off as much), hedges_g ((mean1 - mean2) / pooled SD, bias-corrected; t tests) and verdict_exact
+("rejected" where p_exact < level, else "not rejected"). They are given whenever the six inputs read, also when the window's run stops; the
+test is then chosen by the same rule with prob_f_exact. Numbers are written in the shortest form
+that reads back exactly.
 
-Text: the table is UTF-8, or with --encoding=cp932 the Shift_JIS of Japanese Windows (what Excel
-saves as plain "CSV"), and the output is written in the same encoding. A byte order mark at the
-start of a UTF-8 table comes back at the start of the output, and a table whose header line ends
-in CR LF is written with CR LF, as Excel wants them.
+alternative: a side stated in advance, as R's t.test takes it. greater tests mean1 - mean2 > 0 and
+less mean1 - mean2 < 0, also where the observed difference lies the other way (p_exact is then
+above one half), and make the window's test one-sided; two-sided makes it two-sided. A sided cell
+that says otherwise is an error. A row without an alternative keeps the answers it had.
+
+Text: the table is UTF-8, or in the encoding that --encoding names, any that iconv knows (cp932,
+the Shift_JIS of Japanese Windows that Excel saves as plain "CSV"; windows-1252; euc-jp; utf-16le
+...), and the output is written in the same encoding. Cells the run does not read come back byte
+for byte (in CP932 too, whose NEC and IBM duplicates a round trip through Unicode would change),
+except in encodings converted whole (UTF-16, UTF-32, ISO-2022-JP); where the encoding lacks the
+window's Japanese, the error column holds the English message. A byte order mark at the start of
+the table comes back at the start of the output, and a table whose header line ends in CR LF is
+written with CR LF, as Excel wants them. Text that is not valid in its encoding stops the run at
+its line with a hint that names both ways out: save the table as "CSV UTF-8", or name its encoding.
+
+--separator=';' and --decimal=, read CSV as European Excel and R's write.csv2 write it (12,5), and
+write the output the same way, the window's numbers and the standard answers alike; the window then
+reads 12,5 as the window does where the decimal sign is a comma (and refuses 12.5).
 
 Options:
   --format=csv|tsv    table format of input and output
-  --encoding=utf-8|cp932
-                      encoding of input and output (cp932: Shift_JIS as Excel writes it in Japan)
+  --separator=,|;|tab the field separator of input and output (before --format)
+  --decimal=.|,       the decimal sign of the numbers read and written
+  --encoding=NAME     encoding of input and output: utf-8 (the default), cp932 (Shift_JIS as
+                      Excel writes it in Japan), or any other name that iconv -l lists
   --bom               start the output with a UTF-8 byte order mark, so that Excel reads it as UTF-8
   --columns=KNOWN=NAME,...
                       read known columns from columns of other names, for example
@@ -67,10 +98,16 @@ Options:
 
 -o FILE writes the table to a temporary file in FILE's folder, which takes the name only once the
 whole table is written and on disk, with the permissions of the file it replaces; a run that fails
-or is stopped (Ctrl-C, SIGTERM) leaves FILE as it was. A symbolic link is followed to its file; a
-device or a FIFO is written in place; a folder, or the file being read, is refused.
+or is stopped (Ctrl-C, SIGTERM) leaves FILE as it was. A file that you may not write (read-only, or
+another user's) is never replaced. A symbolic link is followed to its file; a device, a FIFO, and a
+file the shell has open for the program (-o /dev/stdout) are written in place; a folder, or the file
+being read, is refused. Every message about the output names FILE.
 
-On a terminal a line on standard error shows the progress, within rows of huge sizes too.
+Standard error names each row that was not done, with its line in the input and its message in the
+user's language and the terminal's character set ("line 3: '9.5' is not an integer"); the table's
+error column keeps the window's text. A header that names none of the columns, such as a title
+above the real header, is named with what it holds. On a terminal a line on standard error shows
+the progress, within rows of huge sizes too, unless the table goes to that same terminal.
 Exit status: 0 all rows done, 1 some rows have errors, 2 unusable command line, file, header or
 output (the run stops there). A reader that goes away early (| head) ends the program quietly, as
 it ends cat; where SIGPIPE is ignored, that is a write error (2).
@@ -79,14 +116,22 @@ it ends cat; where SIGPIPE is ignored, that is a write error (2).
 const char* const Japanese = R"(使い方: meandiff-batch [オプション] [ファイル]
 要約統計量の表の各行について meandiff のウィンドウと同じ平均値の差の検定を行い、答えの列を加えた表を
 書き出します。ファイルは CSV または TSV です (--format で指定、なければ拡張子 .tsv / .tab で判断し、
-それ以外は CSV)。ファイルを省略するか - のときは標準入力から読みます。表計算ソフト・pandas・Python の
-csv が書く引用符付きのフィールドも読めます。行末は LF、CR LF、CR のどれでもかまいません。
+それ以外は CSV。欧州の表計算ソフトや R の write.csv2 が書く CSV は --separator=';')。ファイルを
+省略するか - のときは標準入力から読みます。表計算ソフト・pandas・Python の csv が書く引用符付きの
+フィールドも読めます。行末は LF、CR LF、CR のどれでもかまいません。空行と空のフィールドだけの行
+(",,,,,,") は、見出しの前でも読み飛ばします。見出しは何かが書かれた最初の行でなければなりません。
 
 読む列 (大文字小文字と前後の空白は区別しません): n1, mean1, sd1, n2, mean2, sd2 (必須)、known_sd (0/1:
-母集団の標準偏差は既知)、level (有意水準 0.05/0.01)、sided (1: 片側検定, 2: 両側検定) (省略可)。
---columns を使うと、これらを別の名前の列から読めます。表のすべての列は、これ以外の列も含めてそのままの
-順に書き戻され、その後に答えの列が続きます。数はウィンドウの入力欄と同じく、全角の数字・符号・小数点・
-指数の文字 (９、４８．５) でも書けます。
+母集団の標準偏差は既知)、level (有意水準 0.05/0.01)、sided (1: 片側検定, 2: 両側検定)、alternative
+(two-sided、greater、less。大文字小文字は問わず、R の書く two.sided も可) (省略可)。--columns を使うと、
+これらを別の名前の列から読めます。表のすべての列は、これ以外の列も含めてそのままの順に書き戻され、
+その後に答えの列が続きます。数はウィンドウの入力欄と同じく、全角の数字・符号・小数点・指数の文字
+(９、４８．５) でも書け、前後の全角空白やノーブレークスペースは空白として扱います。欠損値を含む整数の列を
+pandas が書く形の整数 (標本数 9.0、sided 2.0、known_sd 0.0) はその整数として読み、known_sd は True と
+False でも書けます。9.5 は今までどおり受け付けません。
+
+判断に使う列: verdict_exact (または p_exact と信頼区間)。これらは互いに、また R と一致します。
+ウィンドウの verdict は、下のウィンドウ独自の規則によるものです。
 
 ウィンドウの答え (ウィンドウと同じ桁): test (z, pooled, welch), f, prob_f, statistic, df, p, verdict,
 error (行が読めないときや計算が止まったときにウィンドウが表示するメッセージ)。ウィンドウ独自の規則に従い、
@@ -94,7 +139,8 @@ error (行が読めないときや計算が止まったときにウィンドウ�
   - F 検定は大きい分散を小さい分散で割り、固定の有意水準 0.025 で上側確率をとります (prob_f)。
   - statistic は絶対値で、片側検定は観測された差の向きの検定です。
   - Welch 検定の p は自由度を整数に丸めて (ちょうど半分は偶数へ) 求め、df は小数のまま示します。
-    z がおよそ 106.6 を超えるとウィンドウの計算はオーバーフローで止まります。
+    このため標本の小さい Welch の行では、p_exact が有意水準を超えていても「rejected」となることが
+    あります。z がおよそ 106.6 を超えるとウィンドウの計算はオーバーフローで止まります。
   - p にはウィンドウの和の丸め誤差が含まれ、自由度が大きいほど、また t が 0 に近いほど大きくなります。
     絶対値でおよそ 1e-20 * df / t、t が 2e-10 * sqrt(df) 付近で p がほぼ 1 のときは最大
     1.5e-10 * sqrt(df) です。t が 2 付近なら df 10^5 で 2e-16、df 10^7 で 2e-14 です。正確な値は
@@ -107,21 +153,41 @@ error (行が読めないときや計算が止まったときにウィンドウ�
 diff (mean1 - mean2、符号付き)、se (その標準誤差)、ci_low と ci_high (1 - level の信頼区間。両側検定では
 両側、片側検定では検定の向きの側の限界だけを示し、反対側は R の t.test と同じく inf または -inf。区間が
 0 を含まないのは p_exact < level のときに限ります)、df_exact (n1 + n2 - 2 または小数の Welch 自由度)、
-p_exact (両側、または観測された差の向きの片側。1e-10 以上では相対誤差およそ 1e-14、裾の遠くでは 3e-13)、
-prob_f_exact (上と同じ分散比の検定を標準偏差の 2 乗の比で。どの標本数でも相対誤差 2e-14 以内)、hedges_g
-(偏りを補正した (mean1 - mean2) / 併合標準偏差、t 検定のみ)。6 つの入力が読めればウィンドウの計算が止まって
-も示し、そのときは prob_f_exact で同じ規則により検定を選びます。数は読み戻して同じ値になる最も短い形で
-書きます。
+p_exact (両側、観測された差の向きの片側、または行の alternative が示す側。1e-10 以上では相対誤差
+およそ 1e-14、裾の遠くでは 3e-13)、prob_f_exact (上と同じ分散比の検定を、標準偏差の 2 乗の比を倍精度の
+演算で求めた値 (R の pf が受け取る値) で。その比での正確な上側確率に対してどの標本数でも相対誤差
+2e-14 以内。比そのものの丸め (最後の桁の 1.5 単位まで) は上側確率を |d ln p / d ln f| 倍だけ動かし、
+裾の遠いほど、自由度の大きいほど大きく、自由度 1,000 で上側確率 1e-112 のとき 1.6e-14、自由度 10^6 で
+1e-174 のとき 1e-12、自由度 10^7 で非正規化数の上側確率のとき 5e-12 です。
+R の pf も同じだけずれます)、hedges_g (偏りを補正した (mean1 - mean2) / 併合標準偏差、t 検定のみ)、
+verdict_exact (p_exact < level なら "rejected"、そうでなければ "not rejected")。6 つの入力が読めれば
+ウィンドウの計算が止まっても示し、そのときは prob_f_exact で同じ規則により検定を選びます。数は
+読み戻して同じ値になる最も短い形で書きます。
 
-文字コード: 表は UTF-8、または --encoding=cp932 のとき日本語版 Windows の Shift_JIS (Excel が
-「CSV (コンマ区切り)」で保存する形式) で、出力も同じ文字コードで書きます。UTF-8 の表の先頭にバイト順
-マーク (BOM) があれば出力の先頭にも付け、見出しの行が CR LF で終わる表は CR LF で書きます。どちらも
-Excel で開くためです。
+alternative: R の t.test と同じく、前もって定めた側。greater は mean1 - mean2 > 0、less は
+mean1 - mean2 < 0 を検定し、観測された差が逆向きでも同じです (そのとき p_exact は 1/2 を超えます)。
+ウィンドウの検定は片側になります。two-sided では両側です。これと異なる sided の値はエラーです。
+alternative のない行の答えは今までと同じです。
+
+文字コード: 表は UTF-8、または --encoding で指定した、iconv の知っている任意の文字コード (cp932: 日本語版
+Windows の Excel が「CSV (コンマ区切り)」で保存する Shift_JIS、windows-1252、euc-jp、utf-16le など) で、
+出力も同じ文字コードで書きます。計算に使わない列は、CP932 でも (Unicode を経ると変わる NEC と IBM の
+重複文字も) 元のバイトのまま書き戻します。ただし全体を変換する文字コード (UTF-16、UTF-32、ISO-2022-JP)
+を除きます。ウィンドウの日本語を表せない文字コードでは、error の列に英語のメッセージを書きます。
+表の先頭にバイト順マーク (BOM) があれば出力の先頭にも付け、見出しの行が CR LF で終わる表は CR LF で
+書きます。どちらも Excel で開くためです。文字コードとして正しくないテキストは、その行で実行を止め、
+「CSV UTF-8」で保存するか文字コードを指定するかの両方の対処を示します。
+
+--separator=';' と --decimal=, を付けると、欧州の Excel や R の write.csv2 が書く CSV (12,5) を読み、
+出力もウィンドウの数・標準的な答えともに同じ形で書きます。このときウィンドウは、小数点がコンマの
+地域のウィンドウと同じく 12,5 を読みます (12.5 は受け付けません)。
 
 オプション:
   --format=csv|tsv    入力と出力の形式
-  --encoding=utf-8|cp932
-                      入力と出力の文字コード (cp932: 日本の Excel が書く Shift_JIS)
+  --separator=,|;|tab 入力と出力のフィールドの区切り (--format より優先)
+  --decimal=.|,       読み書きする数の小数点
+  --encoding=名前     入力と出力の文字コード: utf-8 (既定)、cp932 (日本の Excel が書く Shift_JIS)、
+                      または iconv -l が示す任意の名前
   --bom               出力の先頭に UTF-8 のバイト順マークを付けます (Excel が UTF-8 として読みます)
   --columns=既知の列=列名,...
                       既知の列を別の名前の列から読みます。例:
@@ -137,10 +203,16 @@ Excel で開くためです。
 
 -o FILE: 表を FILE と同じフォルダーの一時ファイルに書き、表をすべて書き終えてディスクに記録してから、
 置き換えるファイルのアクセス権のまま FILE の名前にします。失敗したり止められたり (Ctrl-C、SIGTERM)
-した実行は FILE を元のままにします。シンボリックリンクはその先のファイルに書き、デバイスや FIFO には
-そのまま書き込みます。フォルダーや、読み込む表そのものは指定できません。
+した実行は FILE を元のままにします。書き込めないファイル (読み取り専用や他の利用者のもの) は置き換え
+ません。シンボリックリンクはその先のファイルに書き、デバイス・FIFO・シェルが開いて渡したファイル
+(-o /dev/stdout) にはそのまま書き込みます。フォルダーや、読み込む表そのものは指定できません。出力に
+ついてのメッセージはすべて FILE の名前を示します。
 
-端末では、標準エラー出力の 1 行に進み具合を示します (標本数の非常に大きい行の途中も)。
+標準エラー出力には、計算できなかった各行を入力の行番号とともに、利用者の言語と端末の文字コードで
+示します ("3 行目: '9.5' は整数ではありません")。表の error の列はウィンドウの文のままです。必要な列を
+1 つも含まない見出し (本当の見出しの上の表題など) は、その中身を示して知らせます。端末では、標準
+エラー出力の 1 行に進み具合を示します (標本数の非常に大きい行の途中も)。ただし表を同じ端末に
+書くときは示しません。
 終了コード: 0 すべての行を計算、1 エラーの行あり、2 コマンドライン・ファイル・見出し・出力が不正
 (そこで止まります)。読み手が途中でいなくなると (| head)、cat と同じく何も言わずに終わります。SIGPIPE を
 無視しているときは書き込みエラー (2) になります。

@@ -58,7 +58,15 @@ TEST(Batch, RunsEveryRowAndReportsEachErrorAsTheWindowWould) {
     for (const std::string& line : expected)
         withCrLf += line + (line == "\"two" ? "\n" : "\r\n");
     EXPECT_EQ(r.out, withCrLf);
-    EXPECT_EQ(r.err, "meandiff-batch: 9 rows, 3 done, 6 with errors\n");
+    // Each row not done is named on standard error with its line, in the user's language.
+    EXPECT_EQ(r.err,
+              "meandiff-batch: line 5: 'abc' is not an integer\n"
+              "meandiff-batch: line 7: '1e400' is beyond the range of numbers (floating-point overflow)\n"
+              "meandiff-batch: line 8: the sample size is too small (below 1)\n"
+              "meandiff-batch: line 9: floating-point division by zero\n"
+              "meandiff-batch: line 10: known_sd must be 0 or 1, not 'yes'\n"
+              "meandiff-batch: line 11: row has 3 fields; the header has 9\n"
+              "meandiff-batch: 9 rows, 3 done, 6 with errors\n");
 }
 
 // A row's numbers are the texts the window shows for the same inputs.
@@ -178,6 +186,106 @@ TEST(Batch, ReadsEveryKindOfTableAndKeepsEveryColumn) {
     }
 }
 
+// pandas writes an integer column that holds a missing value as floats ("9.0"), and booleans as True
+// and False: whole numbers are read as the integers they are, and any other fraction is still refused.
+TEST(Batch, ReadsWholeNumbersAndBooleansAsPandasWritesThem) {
+    const std::string header = "n1,mean1,sd1,n2,mean2,sd2,known_sd,sided\n";
+    const struct {
+        const char* row;
+        std::string answers;
+    } cases[] = {
+        {"9.0,48,6,11.00,41,5,0.0,2.0", Worked},
+        {"9,48,6,11,41,5,False,2", Worked},
+        {"9,48,6,11,41,5,false,", Worked},
+        {"25,52,10,25,47,10,True,1.0", "z,,,1.76776695296637,,0.0385499358717709,rejected,"},
+        {"25,52,10,25,47,10,TRUE,1", "z,,,1.76776695296637,,0.0385499358717709,rejected,"},
+        {"9.5,48,6,11,41,5,0,2", ",,,,,,,'9.5' は整数ではありません"},
+        {"9.,48,6,11,41,5,0,2", ",,,,,,,'9.' は整数ではありません"},
+        {"$9.0,48,6,11,41,5,0,2", ",,,,,,,'$9.0' は整数ではありません"},
+        {"9,48,6,11,41,5,0.5,2", ",,,,,,,\"known_sd must be 0 or 1, not '0.5'\""},
+        {"9,48,6,11,41,5,0,2.5", ",,,,,,,\"sided must be 1 or 2, not '2.5'\""},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run({"--window-only"}, header + c.row + "\n");
+        EXPECT_EQ(lines(r.out).at(1), std::string(c.row) + "," + c.answers) << c.row;
+    }
+}
+
+// Excel writes the rows it was given empty as separators alone, and people leave lines of blanks:
+// neither holds a row, before the header or after it.
+TEST(Batch, EmptyRowsAndBlankLinesAreSkippedBeforeTheHeaderToo) {
+    const Outcome r = run({"--window-only"}, "\n,,,,,,\n \t\nn1,mean1,sd1,n2,mean2,sd2,note\n"
+                                             "9,48,6,11,41,5,a\n"
+                                             ",,,,,,\n"
+                                             "  , \xE3\x80\x80,\xC2\xA0,,,,\n"
+                                             "\"\",\"\",,,,,\n"
+                                             "9,48,6,11,41,5,b\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "n1,mean1,sd1,n2,mean2,sd2,note," + Answers + "\n9,48,6,11,41,5,a," + Worked +
+                         "\n9,48,6,11,41,5,b," + Worked + "\n");
+    EXPECT_EQ(r.err, "meandiff-batch: 2 rows, 2 done, 0 with errors\n");
+}
+
+// A title above the header: the message names what that line held, and where the header is when a
+// line below names the columns.
+TEST(Batch, ATitleAboveTheHeaderIsNamed) {
+    const struct {
+        std::string table;
+        const char* message;
+    } cases[] = {
+        {"Table 2: results of the trial,,,,,,\n\nid,n1,mean1,sd1,n2,mean2,sd2\n9,48,6,11,41,5\n",
+         "the header is on line 3, below 'Table 2: results of the trial' on line 1: remove the lines above "
+         "the header"},
+        {"\nTrial,2024\n(summary)\nn1,mean1,sd1,n2,mean2,sd2\n",
+         "the header is on line 4, below 'Trial,2024' on line 2"},
+        {"Table 2,,,\nno header here\n",
+         "missing column(s): n1, mean1, sd1, n2, mean2, sd2; line 1 holds 'Table 2': if that is a title, "
+         "remove it"},
+        {"\"A title that goes on and on and well past what a message should show of it\"\n",
+         "line 1 holds 'A title that goes on and on and well past what a message sho...'"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run({}, c.table);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_EQ(r.out, "") << c.message;
+        EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    }
+    // A header that names some of the columns is a header with columns missing, not a title.
+    const Outcome some = run({}, "n1,mean1,sd1,n2,mean2\nn1,mean1,sd1,n2,mean2,sd2\n");
+    EXPECT_TRUE(contains(some.err, "meandiff-batch: missing column(s): sd2\n")) << some.err;
+    // In Japanese.
+    const Outcome japanese = run({}, "Table 2\nn1,mean1,sd1,n2,mean2,sd2\n", {Language::Japanese});
+    EXPECT_TRUE(contains(japanese.err, "見出しは 2 行目にあり、その上の 1 行目は 'Table 2' です"))
+        << japanese.err;
+}
+
+// Full-width (U+3000) and no-break spaces (U+00A0, U+202F) around a number count as the spaces the
+// window takes there: before and after a mean or SD, before a size; after a size, like a space, they
+// are refused, as the window refuses "9 ".
+TEST(Batch, FullWidthAndNoBreakSpacesAroundANumberCountAsBlanks) {
+    const std::string header = "n1,mean1,sd1,n2,mean2,sd2\n";
+    const struct {
+        const char* row;
+        std::string answers;
+    } cases[] = {
+        {"\xE3\x80\x80\xEF\xBC\x99,\xC2\xA0"
+         "48\xE3\x80\x80,6\xE2\x80\xAF,\xC2\xA0 "
+         "11,41,\xE3\x80\x80\xE3\x80\x80"
+         "5",
+         Worked},
+        {"9\xE3\x80\x80,48,6,11,41,5", ",,,,,,,'9 ' は整数ではありません"},
+        {"9 ,48,6,11,41,5", ",,,,,,,'9 ' は整数ではありません"},
+        {"9,4\xE3\x80\x80"
+         "8,6,11,41,5",
+         ",,,,,,,'4\xE3\x80\x80"
+         "8' は浮動小数点数ではありません"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run({"--window-only"}, header + c.row + "\n");
+        EXPECT_EQ(lines(r.out).at(1), std::string(c.row) + "," + c.answers) << c.row;
+    }
+}
+
 // What the reader gives back is what the writer was given, for any field.
 TEST(Batch, TheReaderReadsBackWhatTheWriterWrote) {
     const std::vector<std::string> fields{"",   "plain",       "a,b",  "a\tb", "say \"hi\"",
@@ -292,18 +400,25 @@ TEST_F(BatchFiles, UnusableInputWritesNothingAndExitsWith2) {
                                          "1\0,\0",
                                          8))},
          "UTF-16"},
-        {{write("semicolons.csv", "n1;mean1;sd1;n2;mean2;sd2\n9;48;6;11;41;5\n")}, "separated by semicolons"},
+        {{write("semicolons.csv", "n1;mean1;sd1;n2;mean2;sd2\n9;48;6;11;41;5\n")}, "--separator=';'"},
+        {{write("quoted-semicolons.csv", "\"id\";\"n1\";\"mean1\";\"sd1\";\"n2\";\"mean2\";\"sd2\"\n")},
+         "separated by semicolons, as spreadsheets write CSV where the decimal sign is a comma"},
+        {{"--separator=;", write("commas.csv", six + "\n")},
+         "separated by commas; read it with --separator=,"},
+        {{"--separator=|"}, "--separator must be ',', ';' or tab"},
+        {{"--decimal=;"}, "--decimal must be '.' or ','"},
         {{write("tabs.csv", "n1\tmean1\tsd1\tn2\tmean2\tsd2\n")}, "--format=tsv"},
         {{"--format=tsv", write("commas.txt", six + "\n")}, "--format=csv"},
         {{write("book.xlsx", std::string("PK\x03\x04\x14\0\x06\0", 8))}, "is a workbook"},
         {{write("book.xls", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")}, "Excel 97-2003 workbook"},
-        {{"--encoding=cp932", write("bom.csv", "\xEF\xBB\xBF" + six + "\n")}, "without --encoding=cp932"},
+        {{"--encoding=cp932", write("bom.csv", "\xEF\xBB\xBF" + six + "\n")},
+         "UTF-8 text; read it without --encoding"},
         {{"--columns=n1"}, "--columns takes known=name pairs"},
         {{"--columns=n3=x"}, "'n3=x' is not one"},
         {{"--columns=n1=a", "--columns=N1=b"}, "--columns names n1 twice"},
         {{"--columns=n1=例数1", write("renamed.csv", six + "\n")}, "missing column(s): 例数1 (n1)"},
         {{"--bom", "--encoding=cp932"}, "--bom is for UTF-8 output"},
-        {{"--encoding=latin1"}, "--encoding must be utf-8 or cp932"},
+        {{"--encoding=no-such-code"}, "--encoding: iconv does not know the encoding 'no-such-code'"},
         {{"--threads=0"}, "--threads must be a whole number from 1 to"},
         {{"-jx"}, "--threads must be a whole number from 1 to"},
         {{"--sided=3"}, "--sided must be 1 or 2"},
@@ -319,7 +434,8 @@ TEST_F(BatchFiles, UnusableInputWritesNothingAndExitsWith2) {
 
 // The standard answers against values computed independently at 40 digits (see make_reference.py):
 // to 1e-12 relative and one unit in the last place of a subnormal; the open side of a one-sided
-// interval is infinite in both.
+// interval is infinite in both; the verdicts are the same words. Rows with a stated alternative
+// have it in their own column.
 TEST(Batch, StandardAnswersAgreeWithThePeer) {
     std::ifstream file(std::string(REFERENCE_TABLE));
     ASSERT_TRUE(file) << REFERENCE_TABLE;
@@ -333,12 +449,13 @@ TEST(Batch, StandardAnswersAgreeWithThePeer) {
     };
     for (std::size_t i = 1; i < out.size(); ++i) {
         const std::vector<std::string>& row = out[i];
-        for (const char* name :
-             {"diff", "se", "ci_low", "ci_high", "df_exact", "p_exact", "prob_f_exact", "hedges_g"}) {
+        for (const char* name : {"diff", "se", "ci_low", "ci_high", "df_exact", "p_exact", "prob_f_exact",
+                                 "hedges_g", "verdict_exact"}) {
             const std::string& ours = row.at(column(name));
             const std::string& peer = row.at(column(std::string("exp_") + name));
             const std::string where = row[0] + ": " + name + " " + ours + " against " + peer;
-            if (peer.empty() || ours.empty() || std::isinf(number(peer))) {
+            if (peer.empty() || ours.empty() || std::isinf(number(peer)) ||
+                name == std::string("verdict_exact")) {
                 EXPECT_EQ(ours, peer) << where;
                 continue;
             }
@@ -349,11 +466,81 @@ TEST(Batch, StandardAnswersAgreeWithThePeer) {
     }
 }
 
+// The window's verdict reads p at the Welch df rounded to a whole number; verdict_exact reads p_exact,
+// and agrees with the interval. Sizes 6 and 6, means 4.14 and 0, SDs 4 and 1: Welch df 5.62, which
+// the window rounds to 6 (p 0.0491, "rejected"), while p_exact is 0.0519 (make_reference.py) and the
+// interval holds 0.
+TEST(Batch, VerdictExactAgreesWithTheAccurateAnswersWhereTheWindowsDoesNot) {
+    const Outcome r = run({}, "n1,mean1,sd1,n2,mean2,sd2,level\n"
+                              "6,4.14,4,6,0,1,0.05\n"
+                              "6,4.14,4,6,0,1,0.01\n"
+                              "9,48,6,11,41,5,0.05\n"
+                              "0,1,1,1,1,1,0.05\n");
+    EXPECT_EQ(r.status, 1);
+    const auto out = records(r.out, TableFormat::Csv);
+    ASSERT_EQ(out.size(), 5u);
+    auto at = [&](std::size_t row, const std::string& name) { return field(out, row, name); };
+    EXPECT_EQ(at(1, "verdict"), "rejected");
+    EXPECT_EQ(at(1, "verdict_exact"), "not rejected");
+    EXPECT_NEAR(number(at(1, "p_exact")), 0.05185091575729062, 1e-15);
+    EXPECT_LT(number(at(1, "ci_low")), 0);
+    EXPECT_EQ(at(2, "verdict"), "not rejected");
+    EXPECT_EQ(at(2, "verdict_exact"), "not rejected");
+    EXPECT_EQ(at(3, "verdict"), "rejected");
+    EXPECT_EQ(at(3, "verdict_exact"), "rejected");
+    // The six inputs read, so the standard answers and their verdict are there though the window refused.
+    EXPECT_EQ(at(4, "verdict"), "");
+    EXPECT_EQ(at(4, "verdict_exact"), "");
+}
+
+// A side stated in advance sets p_exact, the interval and verdict_exact, and makes the window's test
+// one-sided; a row without it keeps the answers it had. Sizes 20 and 20, means 48 and 51.5, SDs 6
+// and 6: "greater" looks away from the observed difference, p_exact 0.9636 as R's
+// t.test(alternative = "greater") gives it.
+TEST(Batch, AStatedAlternativeSetsTheSideOfTheStandardAnswers) {
+    const std::string six = ",20,48,6,20,51.5,6,";
+    const std::pair<const char*, const char*> rows[] = {
+        {"none", "1,"},     {"greater", "1,greater"},        {"GREATER without sided", ", GREATER "},
+        {"less", ",Less"},  {"R's two.sided", ",two.sided"}, {"two-sided", "2,two-sided"},
+        {"unknown", ",up"}, {"disagree", "2,greater"},
+    };
+    std::string table = "id,n1,mean1,sd1,n2,mean2,sd2,sided,alternative\n";
+    for (const auto& [id, choices] : rows)
+        table += id + six + choices + "\n";
+    const Outcome r = run({}, table);
+    EXPECT_EQ(r.status, 1);
+    const auto out = records(r.out, TableFormat::Csv);
+    ASSERT_EQ(out.size(), 9u);
+    auto at = [&](std::size_t row, const std::string& name) { return field(out, row, name); };
+    // Without a stated side, one-sided looks toward the observed (negative) difference.
+    EXPECT_EQ(at(1, "ci_low"), "-inf");
+    EXPECT_NEAR(number(at(1, "p_exact")), 0.03644610724813572, 1e-15);
+    EXPECT_EQ(at(1, "verdict_exact"), "rejected");
+    for (std::size_t row : {2, 3}) {
+        EXPECT_NEAR(number(at(row, "p_exact")), 0.9635538927518643, 1e-15) << row;
+        EXPECT_EQ(at(row, "ci_high"), "inf") << row;
+        EXPECT_EQ(at(row, "verdict_exact"), "not rejected") << row;
+        // The window's one-sided test, toward the observed difference, as in the first row.
+        EXPECT_EQ(at(row, "p"), at(1, "p")) << row;
+        EXPECT_EQ(at(row, "verdict"), "rejected") << row;
+    }
+    EXPECT_EQ(at(4, "p_exact"), at(1, "p_exact"));
+    EXPECT_EQ(at(4, "ci_low"), "-inf");
+    for (std::size_t row : {5, 6}) {
+        EXPECT_NEAR(number(at(row, "p_exact")), 2 * 0.03644610724813572, 1e-15) << row;
+        EXPECT_NE(at(row, "p"), at(1, "p")) << row; // the window's two-sided p
+    }
+    EXPECT_EQ(at(7, "error"), "alternative must be two-sided, greater or less, not 'up'");
+    EXPECT_EQ(at(8, "error"),
+              "sided 2 and alternative 'greater' disagree: greater and less are one-sided (1), "
+              "two-sided is 2");
+}
+
 TEST(Batch, WindowOnlyLeavesOutTheStandardAnswers) {
     const std::string table = "n1,mean1,sd1,n2,mean2,sd2\n9,48,6,11,41,5\n";
     EXPECT_EQ(lines(run({}, table).out).at(0),
               "n1,mean1,sd1,n2,mean2,sd2," + Answers +
-                  ",diff,se,ci_low,ci_high,df_exact,p_exact,prob_f_exact,hedges_g");
+                  ",diff,se,ci_low,ci_high,df_exact,p_exact,prob_f_exact,hedges_g,verdict_exact");
     EXPECT_EQ(lines(run({"--window-only"}, table).out).at(0), "n1,mean1,sd1,n2,mean2,sd2," + Answers);
 }
 

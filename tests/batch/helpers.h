@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -47,6 +48,39 @@ inline std::vector<std::vector<std::string>> records(const std::string& text, Ta
         all.push_back(fields);
     return all;
 }
+
+// The field of a record under a header's name (the header being the first record).
+inline std::string field(const std::vector<std::vector<std::string>>& table, std::size_t row,
+                         const std::string& name) {
+    const auto column = std::find(table.at(0).begin(), table.at(0).end(), name) - table.at(0).begin();
+    return table.at(row).at(static_cast<std::size_t>(column));
+}
+
+// Sets the locale's environment variables for a test and puts back what they were.
+class LocaleSettings {
+public:
+    LocaleSettings() {
+        for (const char* name : Names) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    ~LocaleSettings() {
+        for (const auto& [name, value] : saved_)
+            set(name, value ? value->c_str() : nullptr);
+    }
+    // Sets a variable, or unsets it for nullptr.
+    void set(const char* name, const char* value) {
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+
+private:
+    static constexpr const char* Names[] = {"LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANG"};
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
 
 // A number field as the tables write it, subnormals too.
 inline double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }

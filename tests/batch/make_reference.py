@@ -2,7 +2,7 @@
 """Writes the standard answers' reference tables, computed independently of Boost at 40 digits.
 
 reference.csv: rows of summary statistics and the standard answers meandiff-batch must give for them.
-prob_f_reference.csv: the variance-ratio tail for sizes up to 2^31 - 1, too slow for a whole batch
+standard/prob_f_reference.csv: the variance-ratio tail for sizes up to 2^31 - 1, too slow for a whole batch
 row, where the window's own run takes seconds.
 
 Every value comes from mpmath (Debian 12's python3-mpmath) and is rounded once to double. The
@@ -14,9 +14,10 @@ scipy's f.sf receive it (after the program's exact power-of-two scaling, which m
 where the squares are normal doubles); everything else is exact in the inputs. The test is chosen as
 the window chooses it: z with known SDs, otherwise pooled when the variance-ratio tail exceeds 0.025
 (or cannot be computed) and Welch when it does not. A one-sided test looks toward the observed
-difference and its interval is bounded on that side only, as R's t.test gives it with an
-alternative. The p values are checked against scipy (python3-scipy 1.10) wherever scipy gives
-one above 1e-290; a difference above 1e-11 is reported on standard error. Rerun with
+difference, unless the row states its alternative, and its interval is bounded on that side only,
+as R's t.test gives it with an alternative; the verdict is whether p is below the level. The p
+values are checked against scipy (python3-scipy 1.10) wherever scipy gives one above 1e-290; a
+difference above 1e-11 is reported on standard error. Rerun with
     /usr/bin/python3 tests/batch/make_reference.py tests/batch
 """
 import csv
@@ -103,7 +104,7 @@ def prob_f(n1, s1, n2, s2):
     return f_upper(ratio, df_top, df_bottom)
 
 
-# id, n1, mean1, sd1, n2, mean2, sd2, known_sd, level, sided
+# id, n1, mean1, sd1, n2, mean2, sd2, known_sd, level, sided[, alternative]
 ROWS = [
     ("pooled, worked example", 9, 48, 6, 11, 41, 5, 0, 0.05, 2),
     ("welch", 10, 10, 1, 10, 12, 4, 0, 0.05, 2),
@@ -133,22 +134,38 @@ ROWS = [
     ("z, p subnormal", 25, 10.7, 1, 25, 0, 1, 1, 0.05, 2),
     ("welch, sizes 10^5", 100001, 0.01, 1, 100001, 0, 1.05, 0, 0.05, 2),
     ("welch, sizes 10^6", 1000001, 0.003, 1, 200001, 0, 1.01, 0, 0.05, 1),
+    # A side stated in advance, as R's t.test(alternative = ...) takes it, also away from the observed
+    # difference, where p is above one half.
+    ("pooled, greater, away from the difference", 20, 48, 6, 20, 51.5, 6, 0, 0.05, 1, "greater"),
+    ("pooled, less, toward the difference", 20, 48, 6, 20, 51.5, 6, 0, 0.05, 1, "less"),
+    ("welch, small, two-sided stated", 6, 4.14, 4, 6, 0, 1, 0, 0.05, 2, "two-sided"),
+    ("welch, less, away from the difference", 10, 12, 4, 10, 10, 1, 0, 0.01, 1, "less"),
+    ("z, greater, away from the difference", 25, 47, 10, 25, 52, 10, 1, 0.05, 1, "greater"),
+    ("pooled, df 1, greater, away", 2, 0, 1, 1, 0.3, 1, 0, 0.05, 1, "greater"),
+    ("pooled, greater, p near 1 - 1e-20", 50, 0, 1, 50, 2, 1, 0, 0.05, 1, "greater"),
 ]
 
 
-def answers(n1, m1, s1, n2, m2, s2, known, level, sided):
+def answers(n1, m1, s1, n2, m2, s2, known, level, sided, alternative=""):
     pf = None if known else prob_f(n1, s1, n2, s2)
     test = "z" if known else ("pooled" if pf is None or pf > 0.025 else "welch")
     n1, n2 = mp.mpf(n1), mp.mpf(n2)
     v1, v2 = mp.mpf(s1) ** 2, mp.mpf(s2) ** 2
     diff = mp.mpf(m1) - mp.mpf(m2)
-    tail = mp.mpf(level) / 2 if sided == 2 else mp.mpf(level)
+    if not alternative:  # the window's way: two-sided, or toward the observed difference
+        alternative = "two-sided" if sided == 2 else ("greater" if diff >= 0 else "less")
+    sign = {"two-sided": 0, "greater": 1, "less": -1}[alternative]
+    tail = mp.mpf(level) / 2 if sign == 0 else mp.mpf(level)
     df = hedges = None
     if test == "z":
         se = mp.sqrt(v1 / n1 + v2 / n2)
-        p = sided * mp.erfc(abs(diff) / se / mp.sqrt(2)) / 2
+        if sign == 0:
+            p = mp.erfc(abs(diff) / se / mp.sqrt(2))
+            peer = 2 * stats.norm.sf(float(abs(diff) / se))
+        else:  # P(Z > z) for greater, P(Z < z) for less
+            p = mp.erfc(sign * diff / se / mp.sqrt(2)) / 2
+            peer = stats.norm.sf(float(sign * diff / se))
         point = mp.sqrt(2) * mp.erfinv(1 - 2 * tail)
-        peer = sided * stats.norm.sf(float(abs(diff) / se))
     else:
         sp = mp.sqrt(((n1 - 1) * v1 + (n2 - 1) * v2) / (n1 + n2 - 2))
         if test == "pooled":
@@ -158,12 +175,17 @@ def answers(n1, m1, s1, n2, m2, s2, known, level, sided):
             a, b = v1 / n1, v2 / n2
             df = (a + b) ** 2 / (a * a / (n1 - 1) + b * b / (n2 - 1))
             se = mp.sqrt(a + b)
-        p = sided * t_upper(abs(diff) / se, df)
+        t = diff / se
+        if sign == 0:
+            p = 2 * t_upper(abs(t), df)
+        elif sign * t >= 0:
+            p = t_upper(sign * t, df)
+        else:  # the side away from the statistic
+            p = 1 - t_upper(-sign * t, df)
         point = t_upper_point(tail, df)
         nu = n1 + n2 - 2
         if nu >= 2 and sp > 0:
             hedges = diff / sp * mp.gamma(nu / 2) / (mp.sqrt(nu / 2) * mp.gamma((nu - 1) / 2))
-        alternative = "two-sided" if sided == 2 else ("greater" if diff >= 0 else "less")
         with warnings.catch_warnings():  # scipy warns where a square overflows; its p is then NaN
             warnings.simplefilter("ignore")
             peer = stats.ttest_ind_from_stats(m1, abs(s1), int(n1), m2, abs(s2), int(n2),
@@ -171,13 +193,13 @@ def answers(n1, m1, s1, n2, m2, s2, known, level, sided):
     if math.isfinite(peer) and peer > 1e-290 and abs(peer - p) > 1e-11 * p:
         print(f"n {int(n1)}, {int(n2)}, SDs {s1}, {s2}: scipy's p {peer!r} differs from {mp.nstr(p, 17)}",
               file=sys.stderr)
-    if sided == 2:
+    if sign == 0:
         low, high = diff - point * se, diff + point * se
-    elif diff >= 0:
+    elif sign > 0:
         low, high = diff - point * se, INF
     else:
         low, high = -INF, diff + point * se
-    return [diff, se, low, high, df, p, pf, hedges]
+    return [diff, se, low, high, df, p, pf, hedges], "rejected" if p < level else "not rejected"
 
 
 # id, n1, sd1, n2, sd2: the variance-ratio tail at every size, in each of the program's working
@@ -216,12 +238,14 @@ def number(v):
 out_dir = sys.argv[1] if len(sys.argv) > 1 else "."
 with open(os.path.join(out_dir, "reference.csv"), "w", newline="") as f:
     out = csv.writer(f, lineterminator="\n")
-    out.writerow(["id", "n1", "mean1", "sd1", "n2", "mean2", "sd2", "known_sd", "level", "sided", "exp_diff",
-                  "exp_se", "exp_ci_low", "exp_ci_high", "exp_df_exact", "exp_p_exact", "exp_prob_f_exact",
-                  "exp_hedges_g"])
+    out.writerow(["id", "n1", "mean1", "sd1", "n2", "mean2", "sd2", "known_sd", "level", "sided", "alternative",
+                  "exp_diff", "exp_se", "exp_ci_low", "exp_ci_high", "exp_df_exact", "exp_p_exact",
+                  "exp_prob_f_exact", "exp_hedges_g", "exp_verdict_exact"])
     for row in ROWS:
-        out.writerow(list(row) + [number(v) for v in answers(*row[1:])])
-with open(os.path.join(out_dir, "prob_f_reference.csv"), "w", newline="") as f:
+        row = row + ("",) * (11 - len(row))
+        values, verdict = answers(*row[1:])
+        out.writerow(list(row) + [number(v) for v in values] + [verdict])
+with open(os.path.join(out_dir, "standard", "prob_f_reference.csv"), "w", newline="") as f:
     out = csv.writer(f, lineterminator="\n")
     out.writerow(["id", "n1", "sd1", "n2", "sd2", "exp_prob_f_exact"])
     for row in F_ROWS:

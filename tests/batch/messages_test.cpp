@@ -1,11 +1,16 @@
 // What the user reads on standard error and in --help: the progress line and the language.
+#include "batch/useroutput.h"
 #include "tests/batch/helpers.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <thread>
+
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <regex>
 
 namespace meandiff::batch {
 namespace {
@@ -24,6 +29,54 @@ TEST(Batch, ProgressShowsTheSumsOfALongRow) {
     EXPECT_TRUE(contains(r.err, "%\033[K\r")) << r.err;
     const std::string end = "\r\033[Kmeandiff-batch: 1 rows, 1 done, 0 with errors\n";
     EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), end.size())), end) << r.err;
+}
+
+// Where the table goes to the terminal that standard error shows, a progress line would land among
+// its rows: none is shown, whether the table goes there through standard output or -o.
+TEST(Batch, NoProgressLineWhereTheTableGoesToTheSameTerminal) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string terminal = ptsname(master);
+    const int out = open(terminal.c_str(), O_RDWR | O_NOCTTY),
+              error = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(out, 0);
+    ASSERT_GE(error, 0);
+    // Drains the terminal, into which -o writes the table.
+    std::thread drain([master] {
+        char buffer[4096];
+        while (::read(master, buffer, sizeof buffer) > 0) {
+        }
+    });
+    Environment environment;
+    environment.progress = true;
+    environment.progressAfter = std::chrono::milliseconds(0);
+    environment.progressEvery = std::chrono::milliseconds(5);
+    environment.errorFd = error;
+    // A long row, whose sums take a few tenths of a second: the line would show at once.
+    const std::string table = "n1,mean1,sd1,n2,mean2,sd2\n10000000,48,6,10000000,48.0001,6\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int outputFd;
+        bool shown;
+    } cases[] = {
+        {"standard output, the same terminal", {"--window-only"}, out, false},
+        {"-o the same terminal", {"--window-only", "-o", terminal}, -1, false},
+        {"standard output elsewhere", {"--window-only"}, -1, true},
+    };
+    for (const auto& c : cases) {
+        environment.outputFd = c.outputFd;
+        const Outcome r = run(c.args, table, environment);
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(contains(r.err, "rows/s"), c.shown) << c.name << ": " << r.err;
+        EXPECT_TRUE(contains(r.err, "meandiff-batch: 1 rows, 1 done, 0 with errors\n")) << c.name;
+    }
+    close(out);
+    close(error);
+    close(master);
+    drain.join();
 }
 
 // Messages on standard error in Japanese for a Japanese user; the table's own texts stay as they are.
@@ -55,6 +108,84 @@ TEST(Batch, SpeaksJapaneseToAJapaneseUser) {
                          "row has 2 fields; the header has 6"));
 }
 
+// Each row that fails is named on standard error with its line in the input, in the user's language,
+// whatever thread ran it; the table keeps the window's texts.
+TEST_F(BatchFiles, RowsThatFailAreNamedWithTheirLineInTheUsersLanguage) {
+    const std::string table = "id,n1,mean1,sd1,n2,mean2,sd2,sided\n"
+                              "a,9,48,6,11,41,5,2\n"
+                              "\"b\nc\",9.5,48,6,11,41,5,2\n"
+                              "d,9,4x,6,11,41,5,2\n"
+                              "e,9,48,6,11,41,5,3\n"
+                              "f,1,2\n";
+    const std::string english = "meandiff-batch: in.csv: line 3: '9.5' is not an integer\n"
+                                "meandiff-batch: in.csv: line 5: '4x' is not a number\n"
+                                "meandiff-batch: in.csv: line 6: sided must be 1 or 2, not '3'\n"
+                                "meandiff-batch: in.csv: line 7: row has 3 fields; the header has 8\n"
+                                "meandiff-batch: 5 rows, 1 done, 4 with errors\n";
+    const std::string japanese =
+        "meandiff-batch: in.csv: 3 行目: '9.5' は整数ではありません\n"
+        "meandiff-batch: in.csv: 5 行目: '4x' は浮動小数点数ではありません\n"
+        "meandiff-batch: in.csv: 6 行目: sided は 1 か 2 です ('3' ではありません)\n"
+        "meandiff-batch: in.csv: 7 行目: この行のフィールドは 3 個で、見出しは 8 個です\n"
+        "meandiff-batch: 5 行、1 行を計算、4 行にエラー\n";
+    const std::string file = write("in.csv", table);
+    for (const char* threads : {"-j1", "-j3"}) {
+        const Outcome en = run({threads, "--window-only", file});
+        EXPECT_EQ(en.status, 1);
+        EXPECT_EQ(en.err, std::regex_replace(english, std::regex("in\\.csv"), file)) << threads;
+        EXPECT_TRUE(contains(en.out, ",'9.5' は整数ではありません\n")) << en.out;
+        const Outcome ja = run({threads, "--window-only", file}, {}, {Language::Japanese});
+        EXPECT_EQ(ja.err, std::regex_replace(japanese, std::regex("in\\.csv"), file)) << threads;
+    }
+}
+
+// A Japanese user whose locale is EUC-JP or Shift_JIS reads the messages in its bytes, --help too.
+TEST(Batch, MessagesFollowTheLocalesCharacterSet) {
+    const std::string table = "n1,mean1,sd1,n2,mean2,sd2\nx,48,6,11,41,5\n";
+    const struct {
+        const char* charset;
+        std::string line;  // "2 行目"
+        std::string usage; // "使い方"
+    } cases[] = {
+        {"EUC-JP", "2 \xB9\xD4\xCC\xDC", "\xBB\xC8\xA4\xA4\xCA\xFD"},
+        {"SJIS", "2 \x8D\x73\x96\xDA", "\x8E\x67\x82\xA2\x95\xFB"},
+        {"", "2 行目", "使い方"},
+    };
+    for (const auto& c : cases) {
+        Environment environment{Language::Japanese};
+        environment.charset = c.charset;
+        const Outcome r = run({}, table, environment);
+        EXPECT_TRUE(contains(r.err, "meandiff-batch: " + c.line + ": 'x' ")) << c.charset << ": " << r.err;
+        EXPECT_EQ(contains(r.err, "行目"), c.line == "2 行目") << c.charset;
+        EXPECT_TRUE(contains(run({"--help"}, {}, environment).out, c.usage)) << c.charset;
+    }
+}
+
+TEST(Batch, TheCharacterSetComesFromTheLocaleSettings) {
+    const struct {
+        const char* lcAll;
+        const char* lcCtype;
+        const char* lang;
+        std::string bytes; // of "行"
+    } cases[] = {
+        {nullptr, nullptr, "ja_JP.eucJP", "\xB9\xD4"},
+        {nullptr, "ja_JP.SJIS", "ja_JP.UTF-8", "\x8D\x73"},
+        {"ja_JP.UTF-8", "ja_JP.eucJP", "ja_JP.eucJP", "行"},
+        {"C", nullptr, "ja_JP.eucJP", "行"}, // no conversion in the C locale
+        {nullptr, nullptr, "ja_JP.eucJP@euro", "\xB9\xD4"},
+        {nullptr, nullptr, nullptr, "行"},
+    };
+    LocaleSettings settings;
+    for (const auto& c : cases) {
+        settings.set("LC_ALL", c.lcAll);
+        settings.set("LC_CTYPE", c.lcCtype);
+        settings.set("LANG", c.lang);
+        EXPECT_EQ(InCharset("行", CharsetFromEnvironment()), c.bytes)
+            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCtype ? c.lcCtype : "-") << " "
+            << (c.lang ? c.lang : "-");
+    }
+}
+
 TEST(Batch, TheLanguageComesFromTheLocaleSettings) {
     const struct {
         const char* lcAll;
@@ -69,27 +200,15 @@ TEST(Batch, TheLanguageComesFromTheLocaleSettings) {
         {nullptr, nullptr, "de_DE.UTF-8", Language::English},
         {nullptr, nullptr, nullptr, Language::English},
     };
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
-    auto set = [](const char* name, const char* value) {
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    };
+    LocaleSettings settings;
     for (const auto& c : cases) {
-        set("LC_ALL", c.lcAll);
-        set("LC_MESSAGES", c.lcMessages);
-        set("LANG", c.lang);
+        settings.set("LC_ALL", c.lcAll);
+        settings.set("LC_MESSAGES", c.lcMessages);
+        settings.set("LANG", c.lang);
         EXPECT_EQ(LanguageFromEnvironment(), c.language)
             << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " "
             << (c.lang ? c.lang : "-");
     }
-    for (const auto& [name, value] : saved)
-        set(name, value ? value->c_str() : nullptr);
 }
 
 // --help speaks the user's language, and that one only.
@@ -98,15 +217,21 @@ TEST(Batch, HelpAndVersion) {
     EXPECT_EQ(help.status, 0);
     for (const char* text :
          {"Usage: meandiff-batch", "--window-only", "ties to even", "$10", "absolute value", "upper tail",
-          "--encoding=utf-8|cp932", "--threads", "--columns"})
+          "--encoding=NAME", "--threads", "--columns", "Which column to act on: verdict_exact",
+          "alternative:", "--separator=,|;|tab", "--decimal=.|,", "|d ln p / d ln f|", "True",
+          "line 3: '9.5' is not an integer", "never replaced", "-o /dev/stdout"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     EXPECT_FALSE(contains(help.out, "使い方"));
     const Outcome japanese = run({"--help"}, {}, {Language::Japanese});
     EXPECT_EQ(japanese.status, 0);
-    for (const char* text : {"使い方: meandiff-batch", "偶数", "$10", "--encoding=utf-8|cp932", "--threads"})
+    for (const char* text :
+         {"使い方: meandiff-batch", "偶数", "$10", "--encoding=名前", "--threads",
+          "判断に使う列: verdict_exact", "alternative:", "--separator=,|;|tab", "--decimal=.|,",
+          "|d ln p / d ln f|", "3 行目: '9.5' は整数ではありません", "-o /dev/stdout"})
         EXPECT_NE(japanese.out.find(text), std::string::npos) << text;
     EXPECT_FALSE(contains(japanese.out, "Usage"));
-    EXPECT_EQ(run({"--version"}).out, "meandiff-batch 1.2.0.10\n");
+    // The project's version, as CMake sets it.
+    EXPECT_EQ(run({"--version"}).out, "meandiff-batch " MEANDIFF_VERSION "\n");
 }
 
 } // namespace

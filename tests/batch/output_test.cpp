@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 
 namespace meandiff::batch {
@@ -45,10 +47,14 @@ TEST_F(OutputFile, FollowsALinkToTheFileItNames) {
                                                  "link.csv", "link2.csv", "old.csv", "sub", "up.csv"}));
 }
 
-// The table replaces a file with the file's permissions; a new file gets the user's usual ones.
+// The table replaces a file with the file's permissions; a new file gets the user's usual ones. (A
+// read-only file is replaced only by root, who may write it.)
 TEST_F(OutputFile, KeepsTheModeOfTheFileItReplaces) {
     const std::string input = write("in.csv", Table);
-    for (const mode_t mode : {0600, 0640, 0444, 0755}) {
+    std::vector<mode_t> modes{0600, 0640, 0755};
+    if (geteuid() == 0)
+        modes.push_back(0444);
+    for (const mode_t mode : modes) {
         const std::string out = write("out.csv", "old\n");
         chmod(out.c_str(), mode);
         const Outcome r = run({"--window-only", "-o", out, input});
@@ -123,6 +129,109 @@ TEST_F(OutputFile, WritesAFifoInPlace) {
     EXPECT_EQ(received, Written);
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_EQ(files(), (std::vector<std::string>{"fifo", "in.csv"}));
+}
+
+// A pipe or a file that the caller has open, named by /dev/fd/N or /proc/self/fd/N as /dev/stdout
+// names standard output, is written in place: into the pipe, at the end of the file, and no
+// temporary file is made beside the link.
+TEST_F(OutputFile, WritesAFileTheCallerHasOpenInPlace) {
+    const std::string input = write("in.csv", Table);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string received;
+    std::thread reader([&] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            received.append(buffer, static_cast<std::size_t>(n));
+    });
+    const Outcome r = run({"--window-only", "-o", "/dev/fd/" + std::to_string(fds[1]), input});
+    close(fds[1]);
+    reader.join();
+    close(fds[0]);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(received, Written);
+
+    // A file opened to append, as ">>" opens it.
+    const std::string log = write("log.csv", "before\n");
+    const int fd = open(log.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    const Outcome appended = run({"--window-only", "-o", "/proc/self/fd/" + std::to_string(fd), input});
+    close(fd);
+    EXPECT_EQ(appended.status, 0) << appended.err;
+    EXPECT_EQ(read("log.csv"), "before\n" + Written);
+    EXPECT_EQ(files(), (std::vector<std::string>{"in.csv", "log.csv"}));
+}
+
+// The outcome of a run as another user (uid and gid), in a child process of its own.
+Outcome runAs(uid_t user, const std::vector<std::string>& args) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {-1, "", "no pipe"};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        int status = -1;
+        std::string err = "cannot become the user";
+        if (setgroups(0, nullptr) == 0 && setgid(user) == 0 && setuid(user) == 0) {
+            const Outcome r = run(args);
+            status = r.status;
+            err = r.err;
+        }
+        const std::string message = std::to_string(status) + "\n" + err;
+        const ssize_t written = ::write(fds[1], message.data(), message.size());
+        _exit(written == static_cast<ssize_t>(message.size()) ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string message;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::size_t end = message.find('\n');
+    if (end == std::string::npos)
+        return {-1, "", "no outcome from the child"};
+    return {std::stoi(message.substr(0, end)), "", message.substr(end + 1)};
+}
+
+// -o never replaces a file the user could not write: a read-only file, or another user's file in the
+// user's own folder, which a rename there could replace all the same. root may write any file, so
+// as root the user is an unprivileged one (nobody), in a child process; as anyone else, the other
+// user's file cannot be made and that case is left out.
+TEST_F(OutputFile, NeverReplacesAFileTheUserCouldNotWrite) {
+    const bool root = geteuid() == 0;
+    constexpr uid_t Nobody = 65534;
+    const std::string input = write("in.csv", Table);
+    const std::string readOnly = write("read-only.csv", "the old table\n");
+    chmod(readOnly.c_str(), 0444);
+    std::vector<std::string> refused{readOnly};
+    if (root) {
+        // The folder is the user's; the other user's file is root's.
+        const std::string others = write("others.csv", "the old table\n");
+        ASSERT_EQ(chown(dir.c_str(), Nobody, Nobody), 0);
+        ASSERT_EQ(chown(readOnly.c_str(), Nobody, Nobody), 0);
+        chmod(others.c_str(), 0644);
+        refused.push_back(others);
+    }
+    const auto asUser = [&](const std::vector<std::string>& args) {
+        return root ? runAs(Nobody, args) : run(args);
+    };
+    for (const std::string& target : refused) {
+        const Outcome r = asUser({"-o", target, input});
+        EXPECT_EQ(r.status, 2) << target;
+        EXPECT_TRUE(contains(r.err, "-o does not replace '" + target + "', which you may not write"))
+            << r.err;
+        EXPECT_EQ(read(fs::path(target).filename().string()), "the old table\n") << target;
+    }
+    // A new file in the same folder is the user's to make.
+    const Outcome made = asUser({"--window-only", "-o", (dir / "new.csv").string(), input});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(read("new.csv"), Written);
+    std::vector<std::string> expected{"in.csv", "new.csv", "read-only.csv"};
+    if (root)
+        expected.insert(expected.begin() + 2, "others.csv");
+    EXPECT_EQ(files(), expected); // no temporary left
 }
 
 } // namespace

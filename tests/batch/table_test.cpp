@@ -2,6 +2,7 @@
 // lines, encodings.
 #include "batch/encoding.h"
 #include "batch/table.h"
+#include "engine/texts/numtext.h"
 #include "tests/batch/helpers.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ TEST(TableReader, ReadsAndWritesCp932) {
 
 // The input is read in pieces: a character that a piece's end cuts in two is still one character.
 TEST(TableReader, CharactersAcrossThePiecesOfTheInput) {
-    for (const Encoding encoding : {Encoding::Utf8, Encoding::Cp932}) {
+    for (const Encoding& encoding : {Encoding::Utf8, Encoding::Cp932}) {
         const std::string character = encoding == Encoding::Utf8 ? "\xE4\xBE\x8B" : "\x97\xE1"; // 例
         std::string table = "id," + Six + "\n";
         std::string expected = "id," + Six + "," + Answers + "\n";
@@ -107,18 +108,225 @@ TEST(TableReader, CharactersAcrossThePiecesOfTheInput) {
     }
 }
 
-// A character that CP932 lacks stops the output with a message that shows that character alone.
-TEST(TableWriter, NamesTheCharacterThatCp932CannotHold) {
+// A text in another encoding, through the C library's iconv, as another program would write it.
+std::string converted(const std::string& text, const char* to, const char* from = "UTF-8") {
+    Converter converter(to, from);
+    std::string_view in(text);
+    std::string out;
+    EXPECT_TRUE(converter.convert(in, out, true)) << to;
+    return out;
+}
+
+// Any encoding iconv knows: the cells come back as they were, and the run's own texts are written in
+// the encoding; numbers are read whatever their cells' encoding, full-width digits too where it has them.
+TEST(TableReader, ReadsEveryEncodingThatIconvKnowsAndWritesItBack) {
+    const struct {
+        const char* encoding;
+        std::string id; // in UTF-8
+        bool fullWidth;
+        bool japanese;
+    } cases[] = {
+        {"windows-1252", "M\u00FCller \u20AC", false, false},
+        {"latin-1", "G\u00F6tz", false, false}, // as Python spells it; iconv's is latin1
+        {"ISO-8859-15", "\u20AC", false, false},
+        {"koi8-r", "\u0418\u0432\u0430\u043D", false, false},
+        {"euc-jp", "\u7530\u4E2D", true, true},
+        {"cp932", "\u9AD9\u6A4B", true, true},
+        {"EUC-KR", "\uD45C", true, false},
+        {"big5", "\u8A66", true, false},
+        {"gb18030", "\u8A66\uD45C", true, true}, // converted whole
+    };
+    for (const auto& c : cases) {
+        const char* iconvName = c.encoding == std::string("latin-1") ? "latin1" : c.encoding;
+        const std::string id = converted(c.id, iconvName);
+        const std::string nine = c.fullWidth ? converted("\uFF19", iconvName) : "9";
+        const std::string rows[] = {id + ",9,48,6,11,41,5", id + "," + nine + ",48,6,11,41,5"};
+        const Outcome r = run({"--window-only", std::string("--encoding=") + c.encoding},
+                              "id," + Six + "\r\n" + rows[0] + "\r\n" + rows[1] + "\r\n" + id + ",1,2\r\n" +
+                                  id + ",0,48,6,11,41,5\r\n");
+        EXPECT_EQ(r.status, 1) << c.encoding << ": " << r.err;
+        // The window's message in the encoding where it holds Japanese, in English where it does not.
+        const std::string guard = c.japanese ? converted("標本数が少なすぎます。", iconvName)
+                                             : "the sample size is too small (below 1)";
+        EXPECT_EQ(r.out, "id," + Six + "," + Answers + "\r\n" + rows[0] + "," + Worked + "\r\n" + rows[1] +
+                             "," + Worked + "\r\n" + id +
+                             ",1,2,,,,,,,,,,,,row has 3 fields; the header has 7\r\n" + id +
+                             ",0,48,6,11,41,5,,,,,,,," + guard + "\r\n")
+            << c.encoding;
+    }
+}
+
+// Excel's CP932 has 398 codes that a round trip through Unicode changes (the NEC and IBM duplicates:
+// "\xEE\xE0" comes back "\xFB\xFC", "\x87\x90" as "\x81\xE0"): cells the run does not read come
+// back with their own bytes, every valid double-byte code among them.
+TEST(TableReader, KeepsTheCellsItDoesNotReadByteForByteInCp932) {
+    std::string table = "id,note," + Six + "\r\n";
+    std::string expected = "id,note," + Six + "," + Answers + "\r\n";
+    int codes = 0, changedByARoundTrip = 0;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        std::string cell;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+            Converter decoder("UTF-8", "CP932"), encoder("CP932", "UTF-8");
+            std::string_view in(code);
+            std::string text;
+            if (trail == 0x7F || !decoder.convert(in, text, true) || !in.empty())
+                continue;
+            std::string_view back(text);
+            std::string again;
+            encoder.convert(back, again, true);
+            changedByARoundTrip += again != code;
+            ++codes;
+            cell += code;
+        }
+        if (cell.empty())
+            continue;
+        const std::string row = std::to_string(lead) + "," + cell + ",9,48,6,11,41,5";
+        table += row + "\r\n";
+        expected += row + "," + Worked + "\r\n";
+    }
+    // The fixture holds the codes that a round trip changes.
+    EXPECT_EQ(changedByARoundTrip, 398);
+    EXPECT_GT(codes, 7000);
+    const Outcome r = run({"--window-only", "--encoding=cp932"}, table);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == expected);
+    for (std::size_t at = 0; at < std::min(r.out.size(), expected.size()); ++at)
+        if (r.out[at] != expected[at]) {
+            ADD_FAILURE() << "first difference at byte " << at << ": " << expected.substr(at, 8);
+            break;
+        }
+}
+
+// Text that is neither UTF-8 nor the encoding named gets one hint that names both ways out, so that
+// no hint sends the user back to the other; text that is UTF-8 all through is told so.
+TEST(TableReader, TextInNeitherEncodingGetsOneHintWithBothWaysOut) {
+    const std::string latin1 = "id," + Six + "\nM\xFCller,9,48,6,11,41,5\n";
+    const std::string utf8 = "id," + Six + "\n\xE4\xBE\x8B,9,48,6,11,41,5\n";
+    // UTF-8 at first, not all through.
+    const std::string mixed = utf8 + "M\xFCller,9,48,6,11,41,5\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string table;
+        const char* hint;
+    } cases[] = {
+        {"Latin-1 read as UTF-8",
+         {},
+         latin1,
+         "line 2: the text is not UTF-8: save the table as \"CSV UTF-8\""},
+        {"Latin-1 read as CP932",
+         {"--encoding=cp932"},
+         latin1,
+         "line 2: the text is not CP932 (nor UTF-8): save the table as \"CSV UTF-8\""},
+        {"Latin-1 read as EUC-JP",
+         {"--encoding=euc-jp"},
+         latin1,
+         "line 2: the text is not euc-jp (nor UTF-8): save the table as \"CSV UTF-8\""},
+        {"UTF-8 read as CP932",
+         {"--encoding=cp932"},
+         utf8,
+         "line 2: the text is not CP932 but UTF-8: read it without --encoding\n"},
+        {"UTF-8, then not, read as CP932",
+         {"--encoding=cp932"},
+         mixed,
+         "line 2: the text is not CP932 (nor UTF-8): save the table as \"CSV UTF-8\""},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run(c.args, c.table);
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_TRUE(contains(r.err, c.hint)) << c.name << ": " << r.err;
+        if (!contains(c.hint, "but UTF-8")) {
+            EXPECT_TRUE(contains(r.err, "or name the encoding it is in with --encoding: --encoding=cp932"))
+                << c.name << ": " << r.err;
+        }
+    }
+}
+
+// UTF-16, known by its byte order mark or by the NUL bytes beside its ASCII, is named with its byte
+// order, big-endian too, and reads where it is named.
+TEST(TableReader, Utf16IsNamedWithItsByteOrder) {
+    const std::string text = "id," + Six + "\r\n\u4F8B,9,48,6,11,41,5\r\n";
+    const std::string big = converted(text, "UTF-16BE"), little = converted(text, "UTF-16LE");
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string bytes;
+        const char* hint;
+    } cases[] = {
+        {"big-endian with its mark", {}, "\xFE\xFF" + big, "UTF-16 text (big-endian)"},
+        {"big-endian without a mark", {}, big, "read it with --encoding=utf-16be"},
+        {"big-endian without a mark, read as CP932", {"--encoding=cp932"}, big, "--encoding=utf-16be"},
+        {"little-endian with its mark", {}, "\xFF\xFE" + little, "--encoding=utf-16le"},
+        {"little-endian without a mark", {}, little, "UTF-16 text (little-endian)"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run(c.args, c.bytes);
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_TRUE(contains(r.err, c.hint)) << c.name << ": " << r.err;
+    }
+    // Named, it reads, and goes out as it came, with its mark.
+    const Outcome r = run({"--window-only", "--encoding=utf-16le"}, "\xFF\xFE" + little);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "\xFF\xFE" + converted("id," + Six + "," + Answers + "\r\n\u4F8B,9,48,6,11,41,5," +
+                                                Worked + "\r\n",
+                                            "UTF-16LE"));
+}
+
+// European spreadsheets and R's write.csv2 separate fields with semicolons and write the decimal sign as
+// a comma: read so, and written back so, the window's digits and the standard answers alike.
+TEST(TableReader, ReadsAndWritesEuropeanCsv) {
+    const std::string input = "\"id\";\"n1\";\"mean1\";\"sd1\";\"n2\";\"mean2\";\"sd2\";\"level\"\r\n"
+                              "\"a\";9;48;6;11;41;5;0,05\r\n"
+                              "\"b\";9,0;48,5;6,25;11;41;5;0,01\r\n"
+                              "\"c\";9;48.5;6;11;41;5;0,05\r\n";
+    const Outcome r = run({"--separator=;", "--decimal=,"}, input);
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::vector<std::string> expected{
+        "id;n1;mean1;sd1;n2;mean2;sd2;level;test;f;prob_f;statistic;df;p;verdict;error;diff;se;ci_low;ci_"
+        "high;"
+        "df_exact;p_exact;prob_f_exact;hedges_g;verdict_exact",
+        "a;9;48;6;11;41;5;0,05;pooled;1,44;0,289119731701092;2,84869369397304;18;0,0106616676096133;rejected;"
+        ";7;"
+        "2,4572666463965005;1,8374743438364094;12,162525656163591;18;0,010661667609613242;0,"
+        "28911973170109156;"
+        "1,2261633964558032;rejected",
+        "b;9,0;48,5;6,25;11;41;5;0,01;pooled;1,5625;0,249870274672024;2,98496231131986;18;0,"
+        "00794076067566877;"
+        "rejected;;7,5;2,51259453814803;0,2676461898127389;14,732353810187261;18;0,007940760675668766;"
+        "0,24987027467202436;1,284817505540895;rejected",
+        // A point is no decimal sign here, as in the window where the user's sign is a comma.
+        "c;9;48.5;6;11;41;5;0,05;;;;;;;;'48.5' は浮動小数点数ではありません;;;;;;;;;",
+    };
+    EXPECT_EQ(lines(r.out), [&] {
+        std::vector<std::string> withCr;
+        for (const std::string& line : expected)
+            withCr.push_back(line + "\r");
+        return withCr;
+    }());
+    // The window's numbers are the same as with a point, its sign aside; the setting is the run's only.
+    EXPECT_EQ(DecimalSeparator(), ".");
+    // With commas between fields too, numbers with a decimal comma are quoted.
+    const Outcome commas =
+        run({"--decimal=,", "--window-only"}, "n1,mean1,sd1,n2,mean2,sd2\n9,\"48,0\",6,11,41,5\n");
+    EXPECT_EQ(lines(commas.out).at(1),
+              "9,\"48,0\",6,11,41,5,pooled,\"1,44\",\"0,289119731701092\",\"2,84869369397304\",18,"
+              "\"0,0106616676096133\",rejected,");
+}
+
+// A character that an encoding converted whole lacks stops the output with a message that shows that
+// character alone.
+TEST(TableWriter, NamesTheCharacterThatTheEncodingCannotHold) {
     std::ostringstream out;
-    TableWriter writer(out, TableFormat::Csv, OutputStyle{Encoding::Cp932});
+    TableWriter writer(out, TableFormat::Csv, OutputStyle{Encoding::Named("ISO-2022-JP")});
     writer.records("\u20ACab,\u00E9\n"); // "€ab" and "é"
     try {
         writer.flush();
         FAIL() << "no WriteError";
     } catch (const WriteError& e) {
         EXPECT_EQ(e.text(Language::English),
-                  "the output holds \"\u20AC\", which CP932 cannot hold; write the table as UTF-8 (without "
-                  "--encoding)");
+                  "the output holds \"\u20AC\", which ISO-2022-JP cannot hold; write the table as UTF-8 "
+                  "(without --encoding)");
     }
 }
 

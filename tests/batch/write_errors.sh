@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # meandiff-batch stops with exit status 2 and says why when its output cannot be written: a full
-# disk (/dev/full), for a large table and for a table of one row, and a pipe whose reader has gone
-# while SIGPIPE is ignored. With SIGPIPE as it usually is, a reader that goes early (| head) ends
-# it quietly, as it ends cat.
+# disk (/dev/full), for a large table and for a table of one row, a file of -o past the limit of a
+# file's size (named as the user named it, never by its temporary file), and a pipe whose reader has
+# gone while SIGPIPE is ignored. With SIGPIPE as it usually is, a reader that goes early (| head)
+# ends it quietly, as it ends cat. -o /dev/stdout writes into the pipe or file of standard output.
 #   tests/batch/write_errors.sh build/batch/meandiff-batch
 #   tests/batch/write_errors.sh qemu-aarch64 build-arm64/batch/meandiff-batch
 set -uo pipefail
@@ -30,6 +31,32 @@ for table in table one; do
     grep -q "cannot write the output: No space left on device" "$dir/err" || fail "/dev/full: $(cat "$dir/err")"
     passed=$((passed + 1))
 done
+
+# -o into a file that reaches the limit of a file's size (1 KiB here; SIGXFSZ ignored, so that the
+# write fails with EFBIG): the message names the file, the old table stays, no temporary is left.
+echo "the old table" >"$dir/out.csv"
+(
+    ulimit -f 1
+    trap '' XFSZ
+    "${batch[@]}" -o "$dir/out.csv" "$dir/table.csv" 2>"$dir/err"
+    echo $? >"$dir/status"
+)
+status=$(cat "$dir/status")
+[ "$status" -eq 2 ] || fail "-o past the size limit: exit status $status"
+grep -q "cannot write '$dir/out.csv': File too large" "$dir/err" || fail "-o past the size limit: $(cat "$dir/err")"
+! grep -q "\.out\.csv\." "$dir/err" || fail "-o past the size limit names the temporary file: $(cat "$dir/err")"
+[ "$(cat "$dir/out.csv")" = "the old table" ] || fail "-o past the size limit: out.csv changed"
+! compgen -G "$dir/.out.csv.*" >/dev/null || fail "-o past the size limit: left $(ls -A "$dir")"
+passed=$((passed + 1))
+
+# -o /dev/stdout into a pipe, and into a file opened to append (>>), as a shell's redirection.
+"${batch[@]}" "$dir/one.csv" >"$dir/expected" 2>/dev/null
+"${batch[@]}" -o /dev/stdout "$dir/one.csv" 2>"$dir/err" | cat >"$dir/got"
+cmp -s "$dir/got" "$dir/expected" || fail "-o /dev/stdout into a pipe: $(cat "$dir/err")"
+echo "before" >"$dir/log"
+"${batch[@]}" -o /dev/stdout "$dir/one.csv" >>"$dir/log" 2>"$dir/err"
+[ "$(cat "$dir/log")" = "$(echo before; cat "$dir/expected")" ] || fail "-o /dev/stdout >>: $(cat "$dir/log")"
+passed=$((passed + 1))
 
 # The reader takes one line and goes; with SIGPIPE ignored every later write fails with EPIPE.
 (

@@ -7,6 +7,9 @@
 
 namespace meandiff::batch {
 
+// The side of the difference mean1 - mean2 that a hypothesis names in advance, as R's t.test takes it.
+enum class Side { TwoSided, Greater, Less };
+
 // One row's inputs as the window's field checks read them, and its choices.
 struct RowInputs {
     std::int32_t n1 = 0;
@@ -18,6 +21,9 @@ struct RowInputs {
     bool knownSd = false;
     double level = 0.05;
     bool twoSided = true;
+    // The side stated in advance, which the p value and the interval take; without it, twoSided
+    // decides, and a one-sided test looks toward the observed difference, as the window's does.
+    std::optional<Side> alternative;
 };
 
 // The answers R's t.test, scipy's ttest_ind_from_stats and scipy.stats.norm give for the same test,
@@ -29,19 +35,28 @@ struct StandardAnswers {
     std::optional<double> diff; // mean1 - mean2
     std::optional<double> se;   // its standard error for the test
     // The confidence interval of diff at 1 - level: two-sided, or for a one-sided test bounded on the
-    // side it looks and infinite on the other, as R's t.test gives it.
+    // side it looks (SideOf) and infinite on the other, as R's t.test gives it.
     std::optional<double> ciLow;
     std::optional<double> ciHigh;
-    std::optional<double> dfExact;    // t tests: n1 + n2 - 2, or the fractional Welch df
-    std::optional<double> pExact;     // two-sided, or one-sided toward the observed difference
-    std::optional<double> probFExact; // upper tail of larger variance over the smaller one
-    std::optional<double> hedgesG;    // t tests: (mean1 - mean2) / pooled SD, bias-corrected
+    std::optional<double> dfExact;     // t tests: n1 + n2 - 2, or the fractional Welch df
+    std::optional<double> pExact;      // on the side of SideOf
+    std::optional<double> probFExact;  // upper tail of larger variance over the smaller one
+    std::optional<double> hedgesG;     // t tests: (mean1 - mean2) / pooled SD, bias-corrected
+    std::optional<bool> rejectedExact; // pExact < level: the verdict of the accurate p
 };
+
+// The side the standard answers look: the stated alternative; otherwise two-sided, or for a
+// one-sided test toward the observed difference diff (upward for 0).
+Side SideOf(const RowInputs& row, double diff);
 
 // The variance-ratio test as the window makes it: larger variance over the smaller one (sample 2
 // on top on a tie), upper tail, at the ratio of the squared SDs as double arithmetic forms it (as
-// R's pf and scipy's f.sf receive it), good to 2e-14 relative at every size. Absent where a size
-// is below 2 or both SDs are 0.
+// R's pf and scipy's f.sf receive it), good to 2e-14 relative of the exact tail at that ratio at
+// every size. Against the exact SDs the ratio itself is off by up to 1.5 units in its last place
+// (two squares and a quotient), which moves the tail by |d ln p / d ln f| times as much: 1.6e-14 at
+// a tail of 1e-112 with 1,000 df, 1e-12 at 1e-174 with 10^6 df, 5e-12 at a subnormal tail with
+// 10^7 df (against the quadrature of make_reference.py on the exact SDs). Absent where a size is
+// below 2 or both SDs are 0.
 std::optional<double> ProbFExact(const RowInputs& row);
 
 // Which test the standard answers follow: the window's own choice when its run completed; otherwise

@@ -1,8 +1,9 @@
-#include "batch/standardanswers.h"
+#include "batch/standard/standardanswers.h"
 
 // Boost 1.74 builds its table of factorials, 1755 long doubles, afresh on the stack at every look-up
 // when the table may be constexpr, and the t distribution's series looks up dozens per call; without
-// constexpr tables it keeps one static table. Only this file includes Boost.Math.
+// constexpr tables it keeps one static table. Only this file includes Boost.Math, and only its own
+// target (batch/standard) sees Boost.
 #define BOOST_NO_CXX14_CONSTEXPR
 #include <boost/math/distributions/fisher_f.hpp>
 #include <boost/math/distributions/normal.hpp>
@@ -126,6 +127,17 @@ double tTail(double df, double t) {
         bm::cdf(bm::complement(bm::students_t_distribution<Wide, Policy>(df), Wide(t))));
 }
 
+// P(Z < z) of the standard normal, z >= 0: at least one half, where double keeps every digit.
+double normalBelow(double z) { return bm::cdf(Normal(), z); }
+
+// P(T < t) of Student's t with df degrees of freedom, t >= 0: at least one half. At one degree of
+// freedom, the closed form of tTail on the other side: arctan2(1, -t)/pi.
+double tBelow(double df, double t) {
+    if (df == 1)
+        return std::atan2(1.0, -t) / std::numbers::pi;
+    return bm::cdf(StudentsT(df), t);
+}
+
 // P(F > ratio) for dfTop and dfBottom degrees of freedom, in the working type Real.
 template <class Real> double fTail(double dfTop, double dfBottom, const Real& ratio) {
     using FisherF = bm::fisher_f_distribution<Real, Policy>;
@@ -198,6 +210,14 @@ std::optional<double> ProbFExact(const RowInputs& row) {
     return fTail<Quad>(dfTop, dfBottom, Quad(sdTop) * Quad(sdTop) / (Quad(sdBottom) * Quad(sdBottom)));
 }
 
+Side SideOf(const RowInputs& row, double diff) {
+    if (row.alternative)
+        return *row.alternative;
+    if (row.twoSided)
+        return Side::TwoSided;
+    return diff >= 0 ? Side::Greater : Side::Less;
+}
+
 std::optional<TestKind> ChooseTest(const RowInputs& row, std::optional<TestKind> windowsChoice,
                                    std::optional<double> probFExact) {
     if (windowsChoice)
@@ -249,30 +269,39 @@ StandardAnswers ComputeStandardAnswers(const RowInputs& row, std::optional<TestK
     if (!(seS > 0) || !std::isfinite(seS) || !std::isfinite(df))
         return a;
     const double se = scaledBack(seS, s.exponent);
-    const double statistic = std::fabs(scaledBack(diff / seS, -s.exponent));
-    const double sides = row.twoSided ? 2 : 1;
-    // A one-sided test looks toward the observed difference (upward for a difference of 0), and its
-    // interval is bounded on that side only, at 1 - level: it excludes 0 exactly when p < level.
-    const double tail = row.twoSided ? row.level / 2 : row.level;
+    // The statistic keeps its sign: a side stated in advance may look away from the observed difference.
+    const double statistic = scaledBack(diff / seS, -s.exponent);
+    const Side side = SideOf(row, diff);
+    const bool twoSided = side == Side::TwoSided;
+    const double tail = twoSided ? row.level / 2 : row.level;
+    // The tail beyond |statistic| on the side looked at; where the side looks away from the statistic,
+    // the rest of the distribution, above one half.
+    const bool away = (side == Side::Greater && statistic < 0) || (side == Side::Less && statistic > 0);
+    const double z = std::fabs(statistic);
     double point = 0;
     if (*test == TestKind::Z) {
-        a.pExact = finite(sides * normalTail(statistic));
+        const double p = away ? normalBelow(z) : normalTail(z);
+        a.pExact = finite(twoSided ? 2 * p : p);
         point = normalPoint(tail);
     } else {
         a.dfExact = df;
-        a.pExact = finite(sides * tTail(df, statistic));
+        const double p = away ? tBelow(df, z) : tTail(df, z);
+        a.pExact = finite(twoSided ? 2 * p : p);
         point = tPoint(df, tail);
         const double nu = n1 + n2 - 2;
         if (nu >= 2 && pooledSdS > 0 && std::isfinite(pooledSdS))
             a.hedgesG = finite(scaledBack(diff / pooledSdS, -s.exponent) * hedgesCorrection(nu));
     }
+    if (a.pExact)
+        a.rejectedExact = *a.pExact < row.level;
     if (!std::isfinite(se))
         return a; // beyond the double range: no se and no interval
     a.se = se;
-    const bool upward = diff >= 0;
+    // A one-sided interval is bounded on the side the test looks, at 1 - level, so that it excludes 0
+    // exactly when p_exact < level.
     constexpr double inf = std::numeric_limits<double>::infinity();
-    a.ciLow = row.twoSided || upward ? finite(diff - point * se) : -inf;
-    a.ciHigh = row.twoSided || !upward ? finite(diff + point * se) : inf;
+    a.ciLow = side != Side::Less ? finite(diff - point * se) : -inf;
+    a.ciHigh = side != Side::Greater ? finite(diff + point * se) : inf;
     return a;
 }
 

@@ -1,4 +1,4 @@
-#include "batch/standardanswers.h"
+#include "batch/standard/standardanswers.h"
 #include "tests/batch/helpers.h"
 
 #include <gtest/gtest.h>
@@ -90,10 +90,13 @@ TEST(StandardAnswers, ScalingMeansAndSdsByAPowerOfTwoScalesTheAnswersExactly) {
         RowInputs row;
     };
     const Case cases[] = {
-        {"pooled", {9, 48, 6, 11, 41, 5, false, 0.05, true}},
-        {"welch, one-sided", {10, 10, 1, 10, 12, 4, false, 0.01, false}},
-        {"welch, one SD zero", {12, 3.1, 0, 12, 2.9, 0.4, false, 0.05, true}},
-        {"z, one-sided", {25, 52, 10, 25, 47, 10, true, 0.05, false}},
+        {"pooled", {9, 48, 6, 11, 41, 5, false, 0.05, true, {}}},
+        {"welch, one-sided", {10, 10, 1, 10, 12, 4, false, 0.01, false, {}}},
+        {"welch, one SD zero", {12, 3.1, 0, 12, 2.9, 0.4, false, 0.05, true, {}}},
+        {"z, one-sided", {25, 52, 10, 25, 47, 10, true, 0.05, false, {}}},
+        {"pooled, greater, away from the difference",
+         {9, 41, 6, 11, 48, 5, false, 0.05, false, Side::Greater}},
+        {"z, less, away from the difference", {25, 52, 10, 25, 47, 10, true, 0.05, false, Side::Less}},
     };
     for (const Case& c : cases) {
         const std::optional<double> baseF = ProbFExact(c.row);
