@@ -84,7 +84,7 @@ RowRunner::Inputs RowRunner::read(std::span<const std::string_view> fields) {
             size ? SizeCell(cell, setup_.decimal, narrowed_) : NarrowedCell(cell, narrowed_);
         const FieldCheck check = CheckField(record_, input, text);
         if (!check.accepted)
-            throw RowError{check.message, FieldRefusal(input, text, check)};
+            throw RowError{check.message, FieldRefusal(text, check)};
     }
     RowInputs& v = in.values;
     v.n1 = record_.Count1, v.mean1 = record_.Mean1, v.sd1 = record_.Sd1;

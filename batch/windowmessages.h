@@ -9,8 +9,8 @@
 // On standard error the batch tells each user what they say in the user's own language.
 namespace meandiff::batch {
 
-// The field check's refusal of text (as the field read it) for a field, in both languages.
-Message FieldRefusal(InputField field, std::string_view text, const FieldCheck& check);
+// The field check's refusal of text (as the field read it), in both languages.
+Message FieldRefusal(std::string_view text, const FieldCheck& check);
 
 // Why a run was refused or failed, in both languages.
 Message RunStop(const RunReport& report);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -15,14 +17,27 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A text that is not a number by the number-text rules; what() is the message the user reads.
+// Every kind of error the engine raises, for a front end that words it in a language of its own
+// (the batch's English): the two conversion errors, the three floating-point conditions that end a
+// calculation instead of yielding an infinity or a NaN (underflow and inexact results are never
+// errors), and the run's 32-bit integer range.
+enum class ErrorKind { NotANumber, NotAnInteger, ZeroDivide, InvalidOp, Overflow, IntOverflow };
+
+// The kind's name in English: the what() of the errors that carry no words of their own.
+const char* ErrorName(ErrorKind kind) noexcept;
+
+// A text that is not a number, or not an integer, by the number-text rules; what() is the message
+// the user reads.
 class EConvertError : public Exception {
 public:
-    using Exception::Exception;
+    EConvertError(ErrorKind kind, const std::string& message) : Exception(message), kind_(kind) {}
+    ErrorKind kind() const noexcept { return kind_; }
+
+private:
+    ErrorKind kind_;
 };
 
-// The three floating-point conditions that end a calculation instead of yielding an
-// infinity or a NaN. Underflow and inexact results are never errors.
+// The floating-point conditions that end a calculation.
 enum class MathErrorKind { ZeroDivide, InvalidOp, Overflow };
 
 class EMathError : public Exception {
@@ -40,5 +55,8 @@ class EIntOverflow : public Exception {
 public:
     EIntOverflow();
 };
+
+// The kind of an error the engine raised; nothing for any other error.
+std::optional<ErrorKind> KindOf(const std::exception& error) noexcept;
 
 } // namespace meandiff

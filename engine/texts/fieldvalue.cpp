@@ -14,7 +14,7 @@ FieldCheck CheckSizeField(std::string_view text, std::int32_t& field) {
         field = StrToInt(text);
         return {};
     } catch (const EConvertError& e) {
-        return {false, e.what(), IntToStr(field)};
+        return {false, e.what(), IntToStr(field), e.kind()};
     }
 }
 
@@ -25,7 +25,7 @@ FieldCheck CheckRealField(std::string_view text, double& field) {
         field = ReadRealField(text);
         return {};
     } catch (const Exception& e) { // a text that does not read, or a number beyond the doubles
-        return {false, ErrorText(e), FloatToStr(field)};
+        return {false, ErrorText(e), FloatToStr(field), KindOf(e).value_or(ErrorKind::NotANumber)};
     }
 }
 

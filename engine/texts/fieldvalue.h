@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/errors.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,8 +18,9 @@ double ReadRealField(std::string_view text);
 // the error box's message, then gets that value back in its normal form.
 struct FieldCheck {
     bool accepted = true;
-    std::string message;  // when refused: the error box's text
-    std::string restored; // when refused: the text the field gets back
+    std::string message;                       // when refused: the error box's text
+    std::string restored;                      // when refused: the text the field gets back
+    ErrorKind refusal = ErrorKind::NotANumber; // when refused: why
 };
 
 // The check of a size field (StrToInt, written back with IntToStr) and of a mean or standard

@@ -81,11 +81,11 @@ void appendInt(std::string& out, int value) {
 }
 
 [[noreturn]] void notAFloat(std::string_view text) {
-    throw EConvertError("'" + std::string(text) + "' は浮動小数点数ではありません");
+    throw EConvertError(ErrorKind::NotANumber, "'" + std::string(text) + "' は浮動小数点数ではありません");
 }
 
 [[noreturn]] void notAnInteger(std::string_view text) {
-    throw EConvertError("'" + std::string(text) + "' は整数ではありません");
+    throw EConvertError(ErrorKind::NotAnInteger, "'" + std::string(text) + "' は整数ではありません");
 }
 
 } // namespace

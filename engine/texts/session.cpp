@@ -52,16 +52,16 @@ RunReport RunAndReport(TestRecord& record, const WindowChoices& choices, RunCont
         const TestChoices test{fp::toDouble(StrToFloat(choices.levelText, ".")), choices.twoSided,
                                choices.sdKnown};
         if (RunTest(run, test, control) == RunOutcome::GuardRefused)
-            return {End::Refused, GuardMessage, {}};
+            return {End::Refused, GuardMessage, {}, {}};
     } catch (const RunCancelled&) {
-        return {End::Cancelled, {}, {}};
+        return {End::Cancelled, {}, {}, {}};
     } catch (const std::exception& e) {
         // What the general error display shows; the steps the run completed stay.
         record = std::move(run);
-        return {End::Failed, GeneralErrorText(e), {}};
+        return {End::Failed, GeneralErrorText(e), {}, KindOf(e)};
     }
     record = std::move(run);
-    return {End::Done, {}, MakeResultTexts(record)};
+    return {End::Done, {}, MakeResultTexts(record), {}};
 }
 
 bool SetReportItem(ClipboardTexts& texts, std::string_view name, std::string value) {

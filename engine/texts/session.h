@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/errors.h"
 #include "engine/stats/runcontrol.h"
 #include "engine/stats/testrecord.h"
 #include "engine/texts/clipboardreport.h"
@@ -54,6 +55,7 @@ struct RunReport {
     End end = End::Done;
     std::string message;
     ResultTexts results;
+    std::optional<ErrorKind> error; // Failed: the kind of the engine's error that stopped the run
 };
 
 // One run of the test on the record's inputs with the window's choices. The run works on a copy and

@@ -27,8 +27,19 @@ TEST(ErrorText, NamesEachKindInTheUsersWords) {
     EXPECT_EQ(ErrorText(EMathError(MathErrorKind::InvalidOp)), "不正な浮動小数点数演算命令");
     EXPECT_EQ(ErrorText(EMathError(MathErrorKind::Overflow)), "浮動小数点数のオーバーフロー");
     EXPECT_EQ(ErrorText(EIntOverflow()), "自由度が整数の範囲を超えています");
-    EXPECT_EQ(ErrorText(EConvertError("'x' は整数ではありません")), "'x' は整数ではありません");
+    EXPECT_EQ(ErrorText(EConvertError(ErrorKind::NotAnInteger, "'x' は整数ではありません")),
+              "'x' は整数ではありません");
     EXPECT_EQ(GeneralErrorText(EMathError(MathErrorKind::Overflow)), "浮動小数点数のオーバーフロー.");
+}
+
+// A front end that words errors itself goes by their kind; an error that is not the engine's has none.
+TEST(KindOf, NamesTheKindOfEveryEngineError) {
+    EXPECT_EQ(KindOf(EConvertError(ErrorKind::NotANumber, "x")), ErrorKind::NotANumber);
+    EXPECT_EQ(KindOf(EMathError(MathErrorKind::ZeroDivide)), ErrorKind::ZeroDivide);
+    EXPECT_EQ(KindOf(EMathError(MathErrorKind::InvalidOp)), ErrorKind::InvalidOp);
+    EXPECT_EQ(KindOf(EMathError(MathErrorKind::Overflow)), ErrorKind::Overflow);
+    EXPECT_EQ(KindOf(EIntOverflow()), ErrorKind::IntOverflow);
+    EXPECT_EQ(KindOf(std::runtime_error("other")), std::nullopt);
 }
 
 } // namespace

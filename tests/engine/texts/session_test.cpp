@@ -48,6 +48,7 @@ TEST(CheckField, EachFieldReadsByItsRuleIntoItsOwnInput) {
             EXPECT_FALSE(check.accepted) << row.name;
             EXPECT_EQ(check.message, row.refusedMessage) << row.name;
             EXPECT_EQ(check.restored, std::to_string(before.*row.size)) << row.name;
+            EXPECT_EQ(check.refusal, ErrorKind::NotAnInteger) << row.name;
             EXPECT_TRUE(CheckField(r, row.field, " 12").accepted) << row.name;
             expected.*row.size = 12;
         } else {
@@ -57,6 +58,10 @@ TEST(CheckField, EachFieldReadsByItsRuleIntoItsOwnInput) {
             EXPECT_FALSE(refused.accepted) << row.name;
             EXPECT_EQ(refused.message, "'x' は浮動小数点数ではありません") << row.name;
             EXPECT_EQ(refused.restored, "1.5") << row.name;
+            EXPECT_EQ(refused.refusal, ErrorKind::NotANumber) << row.name;
+            const FieldCheck beyond = CheckField(r, row.field, "1e400");
+            EXPECT_EQ(beyond.message, "浮動小数点数のオーバーフロー") << row.name;
+            EXPECT_EQ(beyond.refusal, ErrorKind::Overflow) << row.name;
         }
         EXPECT_EQ(r, expected) << row.name;
     }
@@ -80,6 +85,7 @@ TEST(RunAndReport, AnswersEveryEndAndCommitsOnlyDoneAndFailedRuns) {
     report = RunAndReport(refused, TwoSided);
     EXPECT_EQ(report.end, RunReport::End::Refused);
     EXPECT_EQ(report.message, "標本数が少なすぎます。");
+    EXPECT_EQ(report.error, std::nullopt);
     EXPECT_EQ(refused, small);
 
     // Both SDs zero: the F ratio is 0 / 0, after the level and the variances are stored.
@@ -87,6 +93,7 @@ TEST(RunAndReport, AnswersEveryEndAndCommitsOnlyDoneAndFailedRuns) {
     report = RunAndReport(failed, TwoSided);
     EXPECT_EQ(report.end, RunReport::End::Failed);
     EXPECT_EQ(report.message, "不正な浮動小数点数演算命令.");
+    EXPECT_EQ(report.error, ErrorKind::InvalidOp);
     EXPECT_EQ(failed.SigLevelValue, 0.05);
     EXPECT_EQ(failed.FTestLevel, 0.025);
 
@@ -105,6 +112,7 @@ TEST(RunAndReport, AnswersEveryEndAndCommitsOnlyDoneAndFailedRuns) {
     report = RunAndReport(badLevel, {"0,05", true, false});
     EXPECT_EQ(report.end, RunReport::End::Failed);
     EXPECT_EQ(report.message, "'0,05' は浮動小数点数ではありません.");
+    EXPECT_EQ(report.error, ErrorKind::NotANumber);
     EXPECT_EQ(badLevel, plain);
 }
 
