@@ -1,6 +1,7 @@
 #include "formtest.h"
 #include "testmain.h"
 #include "window/backgroundrun.h"
+#include "window/progressbox.h"
 
 #include <QCheckBox>
 #include <QClipboard>
