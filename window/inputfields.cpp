@@ -4,8 +4,8 @@
 #include "engine/texts/session.h"
 #include "window/application.h"
 #include "window/backgroundrun.h"
-#include "window/helpviewer.h"
-#include "window/messagedlg.h"
+#include "window/platform/helpviewer.h"
+#include "window/platform/messagedlg.h"
 
 #include <QApplication>
 #include <QCheckBox>

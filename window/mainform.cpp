@@ -6,13 +6,13 @@
 #include "window/aboutbox.h"
 #include "window/application.h"
 #include "window/backgroundrun.h"
-#include "window/clipboard.h"
 #include "window/conclusionlabel.h"
-#include "window/filenames.h"
-#include "window/helpviewer.h"
-#include "window/messagedlg.h"
 #include "window/numberfield.h"
-#include "window/radiogroup.h"
+#include "window/platform/clipboard.h"
+#include "window/platform/filenames.h"
+#include "window/platform/helpviewer.h"
+#include "window/platform/messagedlg.h"
+#include "window/platform/radiogroup.h"
 #include "window/resultedit.h"
 
 #include <QAction>

@@ -2,10 +2,10 @@
 #include "testmain.h"
 #include "window/aboutbox.h"
 #include "window/application.h"
-#include "window/clipboard.h"
-#include "window/filenames.h"
-#include "window/helpviewer.h"
-#include "window/radiogroup.h"
+#include "window/platform/clipboard.h"
+#include "window/platform/filenames.h"
+#include "window/platform/helpviewer.h"
+#include "window/platform/radiogroup.h"
 
 #include <QCheckBox>
 #include <QClipboard>

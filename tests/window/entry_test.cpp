@@ -1,6 +1,6 @@
 #include "formtest.h"
 #include "testmain.h"
-#include "window/messagedlg.h"
+#include "window/platform/messagedlg.h"
 
 #include <QClipboard>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "formtest.h"
 
-#include "window/helpviewer.h"
+#include "window/platform/helpviewer.h"
 
 #include <QTextBrowser>
 

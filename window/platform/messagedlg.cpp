@@ -1,4 +1,4 @@
-#include "window/messagedlg.h"
+#include "window/platform/messagedlg.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "window/helpviewer.h"
+#include "window/platform/helpviewer.h"
 
 #include <QApplication>
 #include <QCoreApplication>
