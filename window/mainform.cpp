@@ -86,11 +86,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     connectCommands();
     // Fixed size at the layout's own scale; on a HiDPI screen Qt scales the whole window.
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
-    Application::instance()->setEarlyFilter([this](QObject* r, QEvent* e) { return beforeDispatch(r, e); });
+    keys_ = std::make_unique<KeyRouter>(this, keyRoutes());
     FormCreate();
 }
 
-TForm1::~TForm1() { Application::instance()->setEarlyFilter({}); }
+TForm1::~TForm1() = default;
 
 void TForm1::createControls() {
     auto* client = new QWidget(this);
@@ -254,13 +254,37 @@ void TForm1::connectCommands() {
     on(IsSdKnown, &QCheckBox::toggled, &TForm1::IsSdKnownClick);
 }
 
+KeyRouter::Routes TForm1::keyRoutes() {
+    const auto leave = [this](void (TForm1::*handler)()) {
+        return [this, handler] {
+            fieldRefused_ = false;
+            (this->*handler)();
+            return !fieldRefused_;
+        };
+    };
+    return {.fields = {{NSamples1, leave(&TForm1::NSamples1Exit)},
+                       {Mean1Edit, leave(&TForm1::Mean1EditExit)},
+                       {Sd1Edit, leave(&TForm1::Sd1EditExit)},
+                       {NSamples2, leave(&TForm1::NSamples2Exit)},
+                       {Mean2Edit, leave(&TForm1::Mean2EditExit)},
+                       {Sd2Edit, leave(&TForm1::Sd2EditExit)}},
+            .accessKeys = {{Qt::Key_R, [this] { Calculate(); }},
+                           {Qt::Key_H, [this] { ShowHelp(); }},
+                           {Qt::Key_C, [this] { CopyToClip(); }},
+                           {Qt::Key_X, [this] { FormExit(); }}},
+            .help = [this](bool inMenu) { WinHelp(HelpFile, HELP_CONTEXT, inMenu ? 0 : HelpContext, this); },
+            .busy = [this] { return activeRun_ != nullptr; },
+            .cancel = [this] { activeRun_->cancel(); },
+            .moveFocus = [this](bool next) { focusNextPrevChild(next); }};
+}
+
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!event->spontaneous()) {
         if (QScreen* s = screen())
             move(s->availableGeometry().center() - rect().center());
         // As if tabbed into: the "0" is selected, so typing replaces it.
-        enterAsByTab(NSamples1);
+        keys_->enterAsByTab(NSamples1);
     }
 }
 
