@@ -2,8 +2,9 @@
 # End to end in a real X server: starts the program binary and works it as a person does, with X
 # key and mouse events, typing into fields without selecting their text first, and reads the real
 # clipboard back:
-#  1. the window is its desktop entry's (class, icons); the worked example, typed right after the
-#     start, partly in full-width digits and with a spreadsheet cell pasted, calculated and copied;
+#  1. the window is its desktop entry's (class, icons); the worked example, entered right after the
+#     start, a spreadsheet cell with a trailing blank pasted and partly in full-width digits,
+#     calculated and copied;
 #     F1 opens the help centred on the window and Esc closes it; a refused entry, after which the
 #     next field takes the typing, and a click that a refusal cancels;
 #  2. Alt highlights the menu bar and the digits typed next land in the field; sizes 51 and 51,
@@ -120,13 +121,12 @@ start
 expect_entry_class "$main" "$entry"
 program_icon "$main" || fail "main window icon: $(icon_sizes "$main")"
 
-# Right after the start the "0" of the first field is selected: typing replaces it. Full-width
-# digits, as a Japanese input method gives them, are taken as ASCII; a spreadsheet cell, "11" and a
-# line break, pastes as 11.
-inputs ９ ４８ 6
-copy_text $'11\r\n'
+# Right after the start the "0" of the first field is selected: a paste replaces it. A spreadsheet
+# cell, "9" with the blank and line break a spreadsheet copies after it, pastes as 9. Full-width
+# digits, as a Japanese input method gives them, are taken as ASCII.
+copy_text $'9 \r\n'
 xdotool key ctrl+v Tab
-inputs 41 5
+inputs ４８ 6 １１ 41 5
 click_at 297 172 # CalcBtn
 copy_report
 expected=$(report "標本数１	9" "平均値１	48" "標準偏差１	6" "標本数２	11" "平均値２	41" "標準偏差２	5" \
