@@ -7,17 +7,22 @@
 #include "window/platform/helpviewer.h"
 #include "window/platform/radiogroup.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGlyphRun>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRawFont>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace {
@@ -215,6 +220,28 @@ private slots:
         QCOMPARE(locateHelpFile(QStringLiteral("/nonexistent/other.hlp")),
                  QStringLiteral("/nonexistent/other.hlp"));
         QFile::remove(installed);
+    }
+
+    // Latin letters and digits are drawn in one font family throughout the help document, whether
+    // they follow Japanese text ("(0.05 または 0.01)") or Latin text ("Alt+R").
+    void helpDocumentDrawsLatinAndDigitsInOneFamily() {
+        click(form->HelpBtn);
+        QTextBrowser* viewer = helpViewerWindow();
+        QVERIFY(viewer && viewer->isVisible());
+        QTextDocument* document = viewer->document();
+        QMap<QString, QString> families; // family, an example of its text
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            document->documentLayout()->blockBoundingRect(block); // lays the block out
+            const QString text = block.text();
+            for (int i = 0; i < text.size(); ++i) {
+                if (text.at(i).unicode() >= 0x80 || !text.at(i).isLetterOrNumber())
+                    continue;
+                for (const QGlyphRun& run : block.layout()->glyphRuns(i, 1))
+                    families.insert(run.rawFont().familyName(), text.mid(std::max(0, i - 4), 10));
+            }
+        }
+        QVERIFY2(families.size() == 1, qPrintable(QStringList(families.keys()).join(u',') + " in " +
+                                                  QStringList(families.values()).join(u',')));
     }
 
     void missingHelpFileIsReportedByTheViewerAlone() {
