@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -317,9 +318,13 @@ void TForm1::Calculate() {
                                           IsSdKnown->isChecked()};
     BackgroundRun run(Record, choices);
     activeRun_ = &run;
-    setCursor(Qt::BusyCursor);
-    const meandiff::RunReport report = run.wait(this, ProgressDelay);
-    unsetCursor();
+    const meandiff::RunReport report = [&] {
+        // The busy cursor over every control of the window at once, the fields and the button under
+        // the pointer included, and the controls' own cursors back however the run ends.
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        return run.wait(this, ProgressDelay);
+    }();
     activeRun_ = nullptr;
     Record = run.record();
 
