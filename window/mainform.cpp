@@ -12,6 +12,7 @@
 #include "window/platform/filenames.h"
 #include "window/platform/helpviewer.h"
 #include "window/platform/messagedlg.h"
+#include "window/platform/placement.h"
 #include "window/platform/radiogroup.h"
 #include "window/resultedit.h"
 
@@ -26,7 +27,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QShowEvent>
 
 #include <memory>
@@ -282,8 +282,7 @@ KeyRouter::Routes TForm1::keyRoutes() {
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!event->spontaneous()) {
-        if (QScreen* s = screen())
-            move(s->availableGeometry().center() - rect().center());
+        CentreOnScreen(this);
         // As if tabbed into: the "0" is selected, so typing replaces it.
         keys_->enterAsByTab(NSamples1);
     }

@@ -1,6 +1,7 @@
 #include "window/progressbox.h"
 
 #include "engine/stats/runcontrol.h"
+#include "window/platform/placement.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -34,5 +35,5 @@ void TProgressBox::setProgress(std::int64_t done, std::int64_t toDo) {
 void TProgressBox::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous() && parentWidget())
-        move(parentWidget()->frameGeometry().center() - rect().center());
+        CentreOnWindow(this, parentWidget());
 }

@@ -179,12 +179,15 @@ private slots:
                  qPrintable(QString::number(off.x())));
         QVERIFY2(qAbs(off.y()) <= 2 || frame.top() == screen.top() || frame.bottom() == screen.bottom(),
                  qPrintable(QString::number(off.y())));
-        QVERIFY(QTest::qWaitForWindowActive(viewer));
+        // The viewer has the keyboard. (A window counts as active for Qt while the window it belongs
+        // to is: the keyboard itself is waited for.)
+        QTRY_COMPARE(QApplication::activeWindow(), viewer);
         QTest::keyClick(viewer, Qt::Key_Escape);
         QTRY_VERIFY(!helpViewerWindow());
 
         click(form->HelpBtn);
-        QVERIFY(helpViewerWindow() && QTest::qWaitForWindowActive(helpViewerWindow()));
+        QVERIFY(helpViewerWindow());
+        QTRY_COMPARE(QApplication::activeWindow(), helpViewerWindow());
         QTest::keyClick(helpViewerWindow(), Qt::Key_W, Qt::ControlModifier);
         QTRY_VERIFY(!helpViewerWindow());
     }

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 
@@ -69,8 +70,10 @@ private slots:
             QCOMPARE(box->windowTitle(), QStringLiteral("計算中"));
             QCOMPARE(box->Message->text(), QStringLiteral("計算しています…"));
             QCOMPARE(box->CancelBtn->text(), QStringLiteral("キャンセル"));
-            // Centred on the main window, to within the width of a frame.
+            // Centred on the main window, which it belongs to.
             QVERIFY((box->frameGeometry().center() - form->frameGeometry().center()).manhattanLength() <= 8);
+            QCOMPARE(box->windowHandle()->transientParent(), form->windowHandle());
+            QVERIFY(!(box->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
             const int first = box->Bar->value();
             QTRY_VERIFY(box->Bar->value() > first); // the sums move on while the window lives
             // The window takes no other command meanwhile, and keeps none for later.
