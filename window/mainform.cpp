@@ -14,6 +14,7 @@
 #include "window/platform/messagedlg.h"
 #include "window/platform/placement.h"
 #include "window/platform/radiogroup.h"
+#include "window/platform/showmodal.h"
 #include "window/resultedit.h"
 
 #include <QAction>
@@ -387,5 +388,5 @@ void TForm1::ShowHelp() {
 void TForm1::miHAboutClick() {
     // A new box each time, freed as soon as it closes (also when showing it failed).
     const auto box = std::make_unique<TAboutBox>(this);
-    box->exec();
+    ShowModal(*box);
 }

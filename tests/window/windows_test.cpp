@@ -62,6 +62,19 @@ private slots:
         QCOMPARE(viewer->windowHandle()->transientParent(), form->windowHandle());
     }
 
+    // Once the About box is closed the main window has the keyboard again, its focus where it was,
+    // also where no window manager hands it back.
+    void mainWindowHasTheKeyboardAgainAfterTheAboutBox() {
+        form->Mean1Edit->setFocus();
+        QTimer::singleShot(0, this, [] {
+            if (auto* box = dynamic_cast<TAboutBox*>(QApplication::activeModalWidget()))
+                box->BitBtn1->click();
+        });
+        form->miHAbout->trigger();
+        QTRY_COMPARE(QApplication::activeWindow(), form);
+        QCOMPARE(QApplication::focusWidget(), form->Mean1Edit);
+    }
+
     // The general error display belongs to the main window as well, whichever window is active.
     void generalErrorBelongsToTheMainWindow() {
         QString seen;

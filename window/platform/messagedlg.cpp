@@ -1,6 +1,7 @@
 #include "window/platform/messagedlg.h"
 
 #include "window/platform/placement.h"
+#include "window/platform/showmodal.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -160,12 +160,7 @@ bool TMessageBox::eventFilter(QObject* watched, QEvent* event) {
 void ShowOkBox(BoxIcon icon, const QString& caption, const QString& text) {
     // Application-modal: it disables the main window while it is open.
     TMessageBox box(icon, caption, text, mainWindow());
-    box.setWindowModality(Qt::ApplicationModal);
-    QPointer<QWidget> previous = QApplication::activeWindow();
-    box.exec();
-    // The window that was active before becomes active again, with its focus where it was.
-    if (previous)
-        previous->activateWindow();
+    ShowModal(box);
 }
 
 void MessageDlg(const QString& text, TMsgDlgType type) {
