@@ -86,10 +86,10 @@ echo "under $manager, the help viewer's frame off the main window's centre in $s
 # minimise where it follows the window's wishes.
 transient_for_main() { [ "$(xprop -id "$1" WM_TRANSIENT_FOR | sed -n 's/.*# //p')" = "$(printf '0x%x' "$main")" ]; }
 check_box() {
-    local box=$1 caption=$2 hints actions
+    local box=$1 caption=$2 hints functions decorations actions
     transient_for_main "$box" || fail "$caption: $(xprop -id "$box" WM_TRANSIENT_FOR), the main window is $(printf '0x%x' "$main")"
     hints=$(xprop -id "$box" _MOTIF_WM_HINTS | sed -n 's/.* = //p')
-    IFS=', ' read -r flags functions decorations _ <<<"$hints"
+    IFS=', ' read -r _ functions decorations _ <<<"$hints"
     [ $((functions & 24)) = 0 ] && [ $((decorations & 96)) = 0 ] || fail "$caption asks for minimise or maximise: $hints"
     [ "$manager" != none ] || return 0
     wait_until bash -c "xprop -id $box _NET_WM_ALLOWED_ACTIONS | grep -q ACTION_CLOSE" || fail "$caption: no allowed actions"
