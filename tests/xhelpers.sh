@@ -37,6 +37,16 @@ expect_entry_class() {
 }
 gone() { [ -z "$(window_id "$1")" ]; }
 
+# Whether one of the program's menus is open: a drop-down menu window shows.
+menu_open() {
+    local w
+    for w in $(xdotool search --onlyvisible --class meandiff 2>/dev/null); do
+        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DROPDOWN_MENU && return 0
+    done
+    return 1
+}
+menu_closed() { ! menu_open; }
+
 # Starts the program ($exe, with any environment given as arguments) and waits for its window: sets
 # app (its process), main (its window) and menubar (the menu bar's height above the client area).
 start() {

@@ -99,16 +99,6 @@ text_lines() {
              END { print lines + 0 }'
 }
 
-# Whether one of the program's menus is open: a drop-down menu window shows.
-menu_open() {
-    local w
-    for w in $(xdotool search --onlyvisible --class meandiff 2>/dev/null); do
-        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DROPDOWN_MENU && return 0
-    done
-    return 1
-}
-menu_closed() { ! menu_open; }
-
 report() { # the expected report: the arguments are its lines, each followed by CR LF
     local line
     for line in "$@"; do printf '%s\r\n' "$line"; done

@@ -55,6 +55,16 @@ differing() {
     convert "$1" "$2" -crop "$3" +repage -compose difference -composite -colorspace Gray -threshold 2% \
         -format '%[fx:round(mean * w * h)]' info:
 }
+# Takes a picture once the screen has changed from a picture taken before (the second argument),
+# and then stopped changing.
+changed_from() {
+    picture "$1"
+    [ "$(differing "$2" "$1" 1024x768+0+0)" != 0 ]
+}
+settled_after() {
+    wait_until changed_from "$1" "$2" || fail "nothing new on the screen"
+    settled "$1"
+}
 # Takes a picture once the screen has stopped changing.
 settled() {
     local previous=$runtime/previous.png
@@ -70,7 +80,11 @@ settled() {
 }
 
 point 1020 760
-settled "$runtime/empty.png"
+background() {
+    picture "$runtime/empty.png"
+    [ "$(convert "$runtime/empty.png" -format '%[pixel:p{900,700}]' info:)" = "srgb(32,64,96)" ]
+}
+wait_until background || fail "weston shows no background"
 
 # The client's own protocol log names every request it sends.
 QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client "$exe" >"$runtime/client.log" 2>&1 &
@@ -96,45 +110,50 @@ child_of_main() {
     grep -aq "$(toplevel "$1")\.set_parent($main)" "$runtime/client.log" ||
         fail "\"$1\" is not the main window's child: $(grep -ao "$(toplevel "$1")\.set_parent([^)]*)" "$runtime/client.log")"
 }
-settled "$runtime/main.png"
+settled_after "$runtime/main.png" "$runtime/empty.png"
 # The main window, decorations included, as weston placed it (x, y: its top-left corner).
 IFS='x+' read -r main_width main_height main_x main_y <<<"$(changed "$runtime/empty.png" "$runtime/main.png")"
 [ "$main_width" -gt 400 ] || fail "the main window is not on the screen ($main_width x $main_height)"
 
 # The window with this title is gone.
 closed() { grep -aq "$(toplevel "$1")\.destroy()" "$runtime/client.log"; }
-# A click on the main window's empty corner gives it the keyboard.
+# A click on the main window's empty corner gives it the keyboard; then a picture of the screen.
 click_main() {
     point $((main_x + 30)) $((main_y + main_height - 30))
     xdotool click 1
+    settled "$runtime/clicked.png"
 }
 # F1, and Esc in the viewer; the sample-size error (sizes of 0), and its OK; the About box from the
 # Help menu by its keys, and its OK. A new window has the keyboard once it shows.
 click_main
 xdotool key F1
 child_of_main "平均値の差の検定 ヘルプ"
-settled "$runtime/viewer.png"
+settled_after "$runtime/viewer.png" "$runtime/clicked.png"
 xdotool key Escape
 wait_until closed "平均値の差の検定 ヘルプ" || fail "Esc leaves the help viewer open"
 click_main
 xdotool key alt+r
 child_of_main "エラー"
-settled "$runtime/error.png"
+settled_after "$runtime/error.png" "$runtime/clicked.png"
 xdotool key Return
 wait_until closed "エラー" || fail "Return leaves the error box open"
 click_main
-xdotool key alt h a
+popups=$(grep -ac 'get_popup(' "$runtime/client.log" || true)
+xdotool key alt h
+menu_open() { [ "$(grep -ac 'get_popup(' "$runtime/client.log")" -gt "$popups" ]; }
+wait_until menu_open || fail "Alt, then H opens no Help menu"
+xdotool key a
 child_of_main "バージョン情報"
-settled "$runtime/about.png"
+settled_after "$runtime/about.png" "$runtime/clicked.png"
 xdotool key Return
 wait_until closed "バージョン情報" || fail "Return leaves the About box open"
 click_main
-settled "$runtime/main.png" # the pointer where it stays from now on
+cp "$runtime/clicked.png" "$runtime/main.png" # the pointer where it stays from now on
 
 # The information box, then a click on the main window beside it: the box stays above the window.
 xdotool key alt+c
 child_of_main "情報"
-settled "$runtime/box.png"
+settled_after "$runtime/box.png" "$runtime/main.png"
 # The box: what changed below the main window's title bar, whose colour changes with the keyboard.
 box=$(convert "$runtime/main.png" "$runtime/box.png" -compose difference -composite -colorspace Gray \
     -threshold 2% -fill black -draw "rectangle $main_x,$main_y $((main_x + main_width)),$((main_y + 32))" \

@@ -133,9 +133,10 @@ if [ "$manager" = openbox ]; then
 fi
 answer "情報"
 
-# The About box, from the Help menu by its keys: Alt, H, A.
+# The About box, from the Help menu by its keys: Alt, H, and A once the menu is open.
 xdotool key alt
 xdotool key h
+wait_until menu_open || fail "Alt, then H opens no Help menu"
 xdotool key a
 wait_until shown "バージョン情報" || fail "no About box"
 check_box "$(window_id "バージョン情報")" "バージョン情報"
