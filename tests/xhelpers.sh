@@ -91,6 +91,14 @@ frame() {
     x=$((x - left)) y=$((y - top)) width=$((width + left + right)) height=$((height + top + bottom))
 }
 
+# Whether the first window's frame is centred on the second's, within 12 pixels each way (the
+# offsets in off_x and off_y). Waited for: a window manager frames a new window a moment after it
+# shows, on a busy machine a long moment.
+centred_on() {
+    frame_offset "$1" "$2"
+    [ "${off_x#-}" -le 12 ] && [ "${off_y#-}" -le 12 ]
+}
+
 # How far the centre of the first window's frame lies from the centre of the second's, in whole
 # pixels: sets off_x and off_y.
 frame_offset() {

@@ -131,13 +131,7 @@ $(clipboard | cat -A)"
 xdotool key F1
 wait_until shown "平均値の差の検定 ヘルプ" || fail "F1 opens no help"
 viewer=$(window_id "平均値の差の検定 ヘルプ")
-# The frames' centres, once the window manager has framed the new window: on a busy machine that
-# can take a moment after it shows.
-centred() {
-    frame_offset "$viewer" "$main"
-    [ "${off_x#-}" -le 12 ] && [ "${off_y#-}" -le 12 ]
-}
-wait_until centred || fail "help viewer centred $off_x,$off_y px off the window's centre"
+wait_until centred_on "$viewer" "$main" || fail "help viewer centred $off_x,$off_y px off the window's centre"
 program_icon "$viewer" || fail "help viewer icon: $(icon_sizes "$viewer")"
 xdotool key Escape
 wait_until gone "平均値の差の検定 ヘルプ" || fail "Esc leaves the help viewer open"

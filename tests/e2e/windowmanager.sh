@@ -69,11 +69,7 @@ for start_number in $(seq "$starts"); do
     xdotool key F1
     wait_until shown "平均値の差の検定 ヘルプ" || fail "start $start_number: F1 opens no help"
     viewer=$(window_id "平均値の差の検定 ヘルプ")
-    centred() {
-        frame_offset "$viewer" "$main"
-        [ "${off_x#-}" -le 12 ] && [ "${off_y#-}" -le 12 ]
-    }
-    wait_until centred ||
+    wait_until centred_on "$viewer" "$main" ||
         fail "start $start_number: the help viewer's frame is $off_x,$off_y px off the main window's centre"
     placements+=("$off_x,$off_y")
     quit
