@@ -1,22 +1,22 @@
 #!/usr/bin/env bash
 # Builds meandiff and runs every test: the engine and the batch program, the window on Qt's offscreen
-# platform and on a real X server (Xvfb) at scale 1 and 2, the program end to end under Xvfb with
-# and without a window manager; then all of it again with the software extended type in place of the
-# x87 (the same digits must come out); the engine, batch and window cross-built for arm64 and run
-# under qemu; then again with AddressSanitizer and UndefinedBehaviorSanitizer; then the web edition
-# in headless Chromium and Firefox and its engine under Node against the native build; then a short
-# run of each fuzzer; then the Debian package, built, checked, installed, used and removed.
+# platform and on a real X server (Xvfb) at scale 1 and 2, the program end to end under Xvfb without
+# a window manager, with openbox and with xfwm4, and under Wayland in weston; then all of it again
+# with the software extended type in place of the x87 (the same digits must come out); the engine,
+# batch and window cross-built for arm64 and run under qemu; then again with AddressSanitizer and
+# UndefinedBehaviorSanitizer; then the web edition in headless Chromium and Firefox and its engine
+# under Node against the native build; then a short run of each fuzzer; then the Debian package,
+# built, checked, installed, used and removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
-# A preset's suite, leaving out the tests named by the pattern given; the end-to-end runs come last.
-# Under openbox the help viewer is now and then placed by the window manager's own rule instead of
-# on the main window (about one start in ten here): an end-to-end run that fails gets one more try,
-# and its failure stays in the log.
+# A preset's suite, leaving out the tests named by the pattern given; the end-to-end runs come last,
+# one at a time, as a person works one desktop. Every test runs once: one that passes only on a
+# second try hides a fault.
 suite() {
     ctest --preset "$1" -j2 -E "end_to_end${2:+|$2}"
-    ctest --preset "$1" -R end_to_end --repeat until-pass:2
+    ctest --preset "$1" -R end_to_end
 }
 
 cmake --preset default >/dev/null

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs a command against a private Xvfb server: tests/xserver.sh [--wm] 1024x768x24 command [arguments...]
-# With --wm, openbox manages the server's windows, as on a desktop.
+# Runs a command against a private Xvfb server: tests/xserver.sh [--wm[=NAME]] 1024x768x24 command [arguments...]
+# With --wm, openbox manages the server's windows, as on a desktop; with --wm=xfwm4, Xfce's window
+# manager does, with a session bus of its own for its settings. The command finds the manager's name
+# in WINDOW_MANAGER.
 #
 # The server chooses its own display number (-displayfd): it takes the first number at which it can
 # open every listening socket, so a lock file or socket left behind by another X server, or a server
@@ -9,10 +11,11 @@
 # with it.
 set -euo pipefail
 manager=
-if [ "$1" = --wm ]; then
-    manager=openbox
-    shift
-fi
+case "$1" in
+--wm) manager=openbox && shift ;;
+--wm=*) manager=${1#--wm=} && shift ;;
+esac
+export WINDOW_MANAGER=${manager:-none}
 screen=$1
 shift
 
@@ -33,6 +36,8 @@ log() {
 stop_server() {
     [ -z "${wm:-}" ] || kill "$wm" 2>/dev/null || true
     wm=
+    [ -z "${bus:-}" ] || kill "$bus" 2>/dev/null || true
+    bus=
     [ -z "$server" ] || kill "$server" 2>/dev/null || true
     [ -z "$server" ] || wait "$server" 2>/dev/null || true
     server=
@@ -85,7 +90,18 @@ done
 
 # The window manager is ready once it has announced itself on the root window.
 if [ -n "$manager" ]; then
-    "$manager" >"$dir/wm.log" 2>&1 &
+    if [ "$manager" = xfwm4 ]; then
+        # xfwm4 reads its settings through a session bus, from a fresh configuration of its own.
+        export XDG_CONFIG_HOME=$dir/config XDG_CACHE_HOME=$dir/cache
+        eval "$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | {
+            read -r address
+            read -r pid
+            echo "export DBUS_SESSION_BUS_ADDRESS=$address; bus=$pid"
+        })"
+        xfwm4 --compositor=off >"$dir/wm.log" 2>&1 &
+    else
+        "$manager" >"$dir/wm.log" 2>&1 &
+    fi
     wm=$!
     deadline=$((SECONDS + 30))
     until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do

@@ -1,11 +1,12 @@
 #include "window/aboutbox.h"
 
+#include "window/platform/placement.h"
+
 #include <QFrame>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
 
@@ -72,8 +73,7 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
 void TAboutBox::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        if (QScreen* s = screen())
-            move(s->availableGeometry().center() - rect().center());
+        CentreOnScreen(this);
 }
 
 // Esc is not a cancel key here: only OK, Enter, the close box and Alt+F4 close the box.

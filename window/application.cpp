@@ -2,8 +2,8 @@
 
 #include "engine/texts/errortexts.h"
 #include "engine/texts/numtext.h"
-#include "window/helpviewer.h"
-#include "window/messagedlg.h"
+#include "window/platform/helpviewer.h"
+#include "window/platform/messagedlg.h"
 
 #include <QEvent>
 #include <QIcon>

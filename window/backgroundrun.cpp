@@ -1,10 +1,8 @@
 #include "window/backgroundrun.h"
 
+#include "window/progressbox.h"
+
 #include <QEventLoop>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QShowEvent>
 #include <QTimer>
 
 #include <memory>
@@ -17,36 +15,6 @@ constexpr std::chrono::milliseconds DirectWait{20};
 constexpr std::chrono::milliseconds ProgressInterval{50};
 
 } // namespace
-
-TProgressBox::TProgressBox(QWidget* owner) : QDialog(owner) {
-    setObjectName(QStringLiteral("ProgressBox"));
-    setWindowTitle(QStringLiteral("計算中"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(260, 104);
-
-    Message = new QLabel(QStringLiteral("計算しています…"), this);
-    Message->setGeometry(16, 12, 228, 20);
-    Bar = new QProgressBar(this);
-    Bar->setGeometry(16, 36, 228, 20);
-    Bar->setRange(0, 1000);
-    Bar->setTextVisible(false);
-    Bar->setAccessibleName(QStringLiteral("進行状況"));
-    CancelBtn = new QPushButton(QStringLiteral("キャンセル"), this);
-    CancelBtn->setGeometry(93, 68, 75, 25);
-    CancelBtn->setDefault(true);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TProgressBox::setProgress(std::int64_t done, std::int64_t toDo) {
-    Bar->setValue(meandiff::progressPermille(done, toDo));
-}
-
-// Centred on the main window, which it belongs to.
-void TProgressBox::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous() && parentWidget())
-        move(parentWidget()->frameGeometry().center() - rect().center());
-}
 
 BackgroundRun::BackgroundRun(const meandiff::TestRecord& record, meandiff::WindowChoices choices)
     : record_(record), choices_(std::move(choices)), thread_([this] { work(); }) {}

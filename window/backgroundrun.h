@@ -4,33 +4,14 @@
 #include "engine/stats/testrecord.h"
 #include "engine/texts/session.h"
 
-#include <QDialog>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 class QEventLoop;
-class QLabel;
-class QProgressBar;
-class QPushButton;
-
-// The box a long calculation shows: "計算中", how far its sums have come and a button to cancel it.
-// Esc and its close box cancel too.
-class TProgressBox : public QDialog {
-public:
-    explicit TProgressBox(QWidget* owner);
-
-    QLabel* Message;
-    QProgressBar* Bar;
-    QPushButton* CancelBtn;
-
-    void setProgress(std::int64_t done, std::int64_t toDo);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-};
+class QWidget;
+class TProgressBox;
 
 // One run of the test on a worker thread, on a copy of the record, so that the window stays alive
 // and a cancelled run leaves nothing behind. The worker performs exactly the operations a run on

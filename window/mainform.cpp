@@ -6,13 +6,15 @@
 #include "window/aboutbox.h"
 #include "window/application.h"
 #include "window/backgroundrun.h"
-#include "window/clipboard.h"
 #include "window/conclusionlabel.h"
-#include "window/filenames.h"
-#include "window/helpviewer.h"
-#include "window/messagedlg.h"
 #include "window/numberfield.h"
-#include "window/radiogroup.h"
+#include "window/platform/clipboard.h"
+#include "window/platform/filenames.h"
+#include "window/platform/helpviewer.h"
+#include "window/platform/messagedlg.h"
+#include "window/platform/placement.h"
+#include "window/platform/radiogroup.h"
+#include "window/platform/showmodal.h"
 #include "window/resultedit.h"
 
 #include <QAction>
@@ -25,7 +27,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
+#include <QScopeGuard>
 #include <QShowEvent>
 
 #include <memory>
@@ -86,11 +88,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     connectCommands();
     // Fixed size at the layout's own scale; on a HiDPI screen Qt scales the whole window.
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
-    Application::instance()->setEarlyFilter([this](QObject* r, QEvent* e) { return beforeDispatch(r, e); });
+    keys_ = std::make_unique<KeyRouter>(this, keyRoutes());
     FormCreate();
 }
 
-TForm1::~TForm1() { Application::instance()->setEarlyFilter({}); }
+TForm1::~TForm1() = default;
 
 void TForm1::createControls() {
     auto* client = new QWidget(this);
@@ -254,13 +256,36 @@ void TForm1::connectCommands() {
     on(IsSdKnown, &QCheckBox::toggled, &TForm1::IsSdKnownClick);
 }
 
+KeyRouter::Routes TForm1::keyRoutes() {
+    const auto leave = [this](void (TForm1::*handler)()) {
+        return [this, handler] {
+            fieldRefused_ = false;
+            (this->*handler)();
+            return !fieldRefused_;
+        };
+    };
+    return {.fields = {{NSamples1, leave(&TForm1::NSamples1Exit)},
+                       {Mean1Edit, leave(&TForm1::Mean1EditExit)},
+                       {Sd1Edit, leave(&TForm1::Sd1EditExit)},
+                       {NSamples2, leave(&TForm1::NSamples2Exit)},
+                       {Mean2Edit, leave(&TForm1::Mean2EditExit)},
+                       {Sd2Edit, leave(&TForm1::Sd2EditExit)}},
+            .accessKeys = {{Qt::Key_R, [this] { Calculate(); }},
+                           {Qt::Key_H, [this] { ShowHelp(); }},
+                           {Qt::Key_C, [this] { CopyToClip(); }},
+                           {Qt::Key_X, [this] { FormExit(); }}},
+            .help = [this](bool inMenu) { WinHelp(HelpFile, HELP_CONTEXT, inMenu ? 0 : HelpContext, this); },
+            .busy = [this] { return activeRun_ != nullptr; },
+            .cancel = [this] { activeRun_->cancel(); },
+            .moveFocus = [this](bool next) { focusNextPrevChild(next); }};
+}
+
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!event->spontaneous()) {
-        if (QScreen* s = screen())
-            move(s->availableGeometry().center() - rect().center());
+        CentreOnScreen(this);
         // As if tabbed into: the "0" is selected, so typing replaces it.
-        enterAsByTab(NSamples1);
+        keys_->enterAsByTab(NSamples1);
     }
 }
 
@@ -293,9 +318,13 @@ void TForm1::Calculate() {
                                           IsSdKnown->isChecked()};
     BackgroundRun run(Record, choices);
     activeRun_ = &run;
-    setCursor(Qt::BusyCursor);
-    const meandiff::RunReport report = run.wait(this, ProgressDelay);
-    unsetCursor();
+    const meandiff::RunReport report = [&] {
+        // The busy cursor over every control of the window at once, the fields and the button under
+        // the pointer included, and the controls' own cursors back however the run ends.
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        return run.wait(this, ProgressDelay);
+    }();
     activeRun_ = nullptr;
     Record = run.record();
 
@@ -359,5 +388,5 @@ void TForm1::ShowHelp() {
 void TForm1::miHAboutClick() {
     // A new box each time, freed as soon as it closes (also when showing it failed).
     const auto box = std::make_unique<TAboutBox>(this);
-    box->exec();
+    ShowModal(*box);
 }

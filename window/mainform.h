@@ -3,6 +3,7 @@
 #include "engine/stats/testrecord.h"
 #include "engine/texts/resulttexts.h"
 #include "engine/texts/session.h"
+#include "window/keyrouter.h"
 #include "window/numberfield.h"
 
 #include <QMainWindow>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 
 class QAction;
@@ -119,21 +121,13 @@ private:
 
     void showResultTexts(const meandiff::ResultTexts& texts);
 
-    // The six fields' checks, and the routing that runs them when the focus leaves a field by
-    // Tab, Shift+Tab or a click, before the click does anything else.
+    // A field's check: whether it accepted the entry. The six handlers note its answer, which the
+    // key router asks for as the focus leaves a field.
     bool checkField(NumberField* edit, meandiff::InputField field);
-    NumberField* fieldEdit(meandiff::InputField field) const;
-    bool leaveField(QLineEdit* field);
-    void enterAsByTab(QWidget* w);
-    QLineEdit* focusedField() const;
-    bool keyPastTheMenuBar(QObject* receiver, QEvent* event);
-    bool beforeDispatch(QObject* receiver, QEvent* event);
-    bool helpKey(QObject* receiver, QEvent* event);
-    void runAccessKey(int key);
-    void enterMenuBar();
-    void forgetAltPress();
+    // The routes of the window's keys and focus, to the handlers above.
+    KeyRouter::Routes keyRoutes();
 
+    std::unique_ptr<KeyRouter> keys_;
     BackgroundRun* activeRun_ = nullptr;
     bool fieldRefused_ = false;
-    bool swallowRelease_ = false;
 };

@@ -6,9 +6,10 @@
 // What the six input fields take in, however it arrives (typed, pasted, dropped, from an input
 // method), so that a field holds exactly what it shows:
 // - line breaks directly before the cursor, which end the text just put in (a spreadsheet cell
-//   copies as "9" and a line break), and at the end of the text are dropped; any other line break
-//   becomes a space, so that pasted lines show side by side and the field check refuses them with
-//   every character in view;
+//   copies as "9" and a line break, often with blanks before it), and at the end of the text are
+//   dropped with the blanks among and before them; any other line break becomes a space, so that
+//   pasted lines show side by side and the field check refuses them with every character in view;
+//   blanks that were typed stay;
 // - full-width digits, signs, point and exponent letters become their ASCII forms, by the engine's
 //   one rule.
 // The cursor stays after the same characters it was after. Every text is acceptable: the field

@@ -54,19 +54,34 @@ std::string EnteredNumberText(std::string_view text) {
             return 3;
         return 0;
     };
+    // The length of the blank at i (space, tab, full-width space), or 0.
+    auto blank = [&](std::size_t i) -> std::size_t {
+        if (text[i] == ' ' || text[i] == '\t')
+            return 1;
+        return text.compare(i, 3, "\u3000") == 0 ? 3 : 0;
+    };
     std::string out;
     out.reserve(text.size());
-    std::size_t kept = 0; // out's length before the line breaks it ends with
+    std::size_t kept = 0;     // out's length before the blanks and line breaks it ends with
+    bool endsInBreak = false; // whether those hold a line break: then the text is a pasted cell's
     for (std::size_t i = 0; i < text.size();) {
         if (const std::size_t n = lineBreak(i)) {
             out += ' ';
+            i += n;
+            endsInBreak = true;
+            continue;
+        }
+        if (const std::size_t n = blank(i)) {
+            out.append(text, i, n);
             i += n;
             continue;
         }
         out += text[i++];
         kept = out.size();
+        endsInBreak = false;
     }
-    out.resize(kept);
+    if (endsInBreak)
+        out.resize(kept);
     return NarrowNumberText(out);
 }
 

@@ -13,8 +13,10 @@ namespace meandiff {
 std::string NarrowNumberText(std::string_view text);
 
 // Text put into a number field, as a spreadsheet's copied cell brings it: the line breaks that end
-// it (CR, LF, CR LF, U+2028, U+2029) are dropped, and every other one, CR LF counting as one,
-// becomes a space, so that a field shows all it holds on its one line. Then NarrowNumberText.
+// it (CR, LF, CR LF, U+2028, U+2029) are dropped together with the blanks among and before them
+// (spaces, tabs, full-width spaces), which many spreadsheets copy with a cell; every other line
+// break, CR LF counting as one, becomes a space, so that a field shows all it holds on its one line.
+// Blanks that end a text with no line break after them were typed, and stay. Then NarrowNumberText.
 std::string EnteredNumberText(std::string_view text);
 
 } // namespace meandiff

@@ -2,15 +2,18 @@
 # End to end in a real X server: starts the program binary and works it as a person does, with X
 # key and mouse events, typing into fields without selecting their text first, and reads the real
 # clipboard back:
-#  1. the window is its desktop entry's (class, icons); the worked example, typed right after the
-#     start, partly in full-width digits and with a spreadsheet cell pasted, calculated and copied;
-#     F1 opens the help centred on the window and Esc closes it; a refused entry, after which the
-#     next field takes the typing, and a click that a refusal cancels;
+#  1. the window is its desktop entry's (class, icons); the worked example, entered right after the
+#     start, a spreadsheet cell with a trailing blank pasted and partly in full-width digits,
+#     calculated and copied;
+#     F1 opens the help centred on the window and Esc closes it; a refused entry, whose short
+#     message takes one line of its box, after which the next field takes the typing, and a click
+#     that a refusal cancels;
 #  2. Alt highlights the menu bar and the digits typed next land in the field; sizes 51 and 51,
 #     whose eight-line conclusion must show whole in a picture of the window; two long
 #     calculations cancelled by Esc, from the progress box and from the main window, which change
-#     nothing; 3,000 pasted digits and an "x", refused in a box that fits the screen;
-#  3. the worked example under a comma locale, with F10 highlighting the menu bar.
+#     nothing; 3,000 pasted digits and an "x", refused in a box that fits the screen, on many lines;
+#  3. Alt, then F opens the File menu and leaves the field as it was; the worked example under a
+#     comma locale, with F10 highlighting the menu bar.
 # Run under an X server: tests/xserver.sh 1024x768x24 tests/e2e/e2e.sh build/app/meandiff [picture prefix]
 set -euo pipefail
 exe=$1
@@ -32,35 +35,10 @@ for digit in 0 1 2 3 4 5 6 7 8 9; do
     xmodmap -e "keycode ${free_keys[digit]} = U$(printf %X $((0xFF10 + digit)))"
 done
 
-# Starts the program (with any environment given as arguments) and waits for its window.
-start() {
-    env "$@" "$exe" &
-    app=$!
-    started() {
-        kill -0 "$app" 2>/dev/null || fail "the program ended before its window appeared"
-        shown "平均値の差の検定"
-    }
-    wait_until started || fail "the main window did not appear"
-    main=$(window_id "平均値の差の検定")
-    xdotool windowfocus --sync "$main"
-    eval "$(xdotool getwindowgeometry --shell "$main")"
-    menubar=$((HEIGHT - 404))
-}
-
 # Ends the program by its Exit button.
 finish() {
     click_at 377 212 # ExitBtn
     wait_until bash -c "! kill -0 $app 2>/dev/null" || fail "the program did not end on Exit"
-}
-
-# Answers the modal box with this caption by its default button.
-answer() {
-    wait_until shown "$1" || fail "no box \"$1\""
-    local box
-    box=$(window_id "$1")
-    xdotool windowfocus --sync "$box"
-    xdotool key --clearmodifiers Return
-    wait_until gone "$1" || fail "box \"$1\" stays open"
 }
 
 # Clicks the control at client position x, y (the layout's own coordinates, below the menu bar),
@@ -87,7 +65,7 @@ copy_report() {
     answer "情報"
 }
 
-# The geometry of a window: sets x, y, width, height.
+# The geometry of a window, as xdotool gives it: sets x, y, width, height.
 geometry() {
     local X Y WIDTH HEIGHT SCREEN WINDOW
     eval "$(xdotool getwindowgeometry --shell "$1")"
@@ -109,6 +87,18 @@ file_title_colour() {
 }
 highlighted() { awk -v share="$(file_title_colour "$1")" 'BEGIN { exit !(share > 0.3) }'; }
 
+# The lines of text in a picture of a message box: runs of rows with dark pixels, right of its icon
+# and left of where a scroll bar would be, above its button row (the layout at scale 1).
+text_lines() {
+    local width height
+    width=$(identify -format %w "$1")
+    height=$(identify -format %h "$1")
+    convert "$1" -crop "$((width - 78))x$((height - 40))+48+0" +repage -colorspace Gray -negate -threshold 50% \
+        -scale "1x$((height - 40))!" -threshold 0 -compress none pgm:- |
+        awk 'NR > 3 { for (i = 1; i <= NF; i++) { ink = $i > 0; if (ink && !was) lines++; was = ink } }
+             END { print lines + 0 }'
+}
+
 report() { # the expected report: the arguments are its lines, each followed by CR LF
     local line
     for line in "$@"; do printf '%s\r\n' "$line"; done
@@ -120,13 +110,12 @@ start
 expect_entry_class "$main" "$entry"
 program_icon "$main" || fail "main window icon: $(icon_sizes "$main")"
 
-# Right after the start the "0" of the first field is selected: typing replaces it. Full-width
-# digits, as a Japanese input method gives them, are taken as ASCII; a spreadsheet cell, "11" and a
-# line break, pastes as 11.
-inputs ９ ４８ 6
-copy_text $'11\r\n'
+# Right after the start the "0" of the first field is selected: a paste replaces it. A spreadsheet
+# cell, "9" with the blank and line break a spreadsheet copies after it, pastes as 9. Full-width
+# digits, as a Japanese input method gives them, are taken as ASCII.
+copy_text $'9 \r\n'
 xdotool key ctrl+v Tab
-inputs 41 5
+inputs ４８ 6 １１ 41 5
 click_at 297 172 # CalcBtn
 copy_report
 expected=$(report "標本数１	9" "平均値１	48" "標準偏差１	6" "標本数２	11" "平均値２	41" "標準偏差２	5" \
@@ -142,17 +131,7 @@ $(clipboard | cat -A)"
 xdotool key F1
 wait_until shown "平均値の差の検定 ヘルプ" || fail "F1 opens no help"
 viewer=$(window_id "平均値の差の検定 ヘルプ")
-# Within the few pixels that a window manager's frame puts between the two centres, once the window
-# manager has placed and framed the new window: on a busy machine that can take a moment after it
-# shows.
-centred() {
-    geometry "$main"
-    local main_x=$((x + width / 2)) main_y=$((y + height / 2))
-    geometry "$viewer"
-    off_x=$((x + width / 2 - main_x)) off_y=$((y + height / 2 - main_y))
-    [ "${off_x#-}" -le 12 ] && [ "${off_y#-}" -le 12 ]
-}
-wait_until centred || fail "help viewer centred $off_x,$off_y px off the window's centre"
+wait_until centred_on "$viewer" "$main" || fail "help viewer centred $off_x,$off_y px off the window's centre"
 program_icon "$viewer" || fail "help viewer icon: $(icon_sizes "$viewer")"
 xdotool key Escape
 wait_until gone "平均値の差の検定 ヘルプ" || fail "Esc leaves the help viewer open"
@@ -165,6 +144,11 @@ typed 50
 xdotool key Tab
 typed abc
 xdotool key Tab
+# A short message takes one line of its box, not several of a few characters.
+wait_until shown "エラー" || fail "no error box for abc"
+import -window "$(window_id "エラー")" "$pictures-shortmessage.png"
+[ "$(text_lines "$pictures-shortmessage.png")" = 1 ] ||
+    fail "'abc' は浮動小数点数ではありません takes $(text_lines "$pictures-shortmessage.png") lines ($pictures-shortmessage.png)"
 answer "エラー"
 typed 12 # into NSamples2, entered as by Tab
 xdotool key Tab
@@ -233,15 +217,29 @@ click_at 140 66 2 # NSamples1
 copy_text "$(printf '7%.0s' $(seq 3000))x"
 xdotool key ctrl+v Tab
 wait_until shown "エラー" || fail "no error box for 3,000 digits and an x"
-geometry "$(window_id "エラー")"
-import -window "$(window_id "エラー")" "$pictures-longentry.png"
+box=$(window_id "エラー")
+import -window "$box" "$pictures-longentry.png"
+geometry "$box"
+box_width=$width
+frame "$box" # the whole box, title bar included, on the screen
 [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + width)) -le 1024 ] && [ $((y + height)) -le 768 ] &&
-    [ "$width" -le 512 ] || fail "error box at $x,$y ${width}x$height on a screen of 1024x768 ($pictures-longentry.png)"
+    [ "$box_width" -le 512 ] || fail "error box framed at $x,$y ${width}x$height, ${box_width} wide inside, on a screen of 1024x768 ($pictures-longentry.png)"
+[ "$(text_lines "$pictures-longentry.png")" -gt 10 ] || fail "3,000 digits on $(text_lines "$pictures-longentry.png") lines"
 answer "エラー"
 finish
 
-# 3. With the user's decimal comma the window calculates and writes its numbers with a comma.
+# 3. In the menu bar's keyboard mode a title's letter opens its menu and types nothing: Alt, then F
+# opens File; Esc closes it, a second Esc gives the field the keyboard back, its "0" unchanged.
+# With the user's decimal comma the window calculates and writes its numbers with a comma.
 start LC_ALL=de_DE.UTF-8
+xdotool key alt
+xdotool key f
+wait_until menu_open || fail "Alt, then F opens no File menu"
+xdotool key Escape
+wait_until menu_closed || fail "Esc leaves the File menu open"
+xdotool key Escape
+copy_report
+[ "$(clipboard | head -n 1 | tr -d '\r')" = "標本数１	0" ] || fail "after Alt, F and Esc the first field holds: $(clipboard | head -n 1)"
 xdotool key F10
 highlighted "$pictures-menubar-f10.png" || fail "no title highlighted after F10 ($pictures-menubar-f10.png)"
 xdotool key Escape

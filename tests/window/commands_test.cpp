@@ -2,22 +2,27 @@
 #include "testmain.h"
 #include "window/aboutbox.h"
 #include "window/application.h"
-#include "window/clipboard.h"
-#include "window/filenames.h"
-#include "window/helpviewer.h"
-#include "window/radiogroup.h"
+#include "window/platform/clipboard.h"
+#include "window/platform/filenames.h"
+#include "window/platform/helpviewer.h"
+#include "window/platform/radiogroup.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGlyphRun>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRawFont>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace {
@@ -174,12 +179,15 @@ private slots:
                  qPrintable(QString::number(off.x())));
         QVERIFY2(qAbs(off.y()) <= 2 || frame.top() == screen.top() || frame.bottom() == screen.bottom(),
                  qPrintable(QString::number(off.y())));
-        QVERIFY(QTest::qWaitForWindowActive(viewer));
+        // The viewer has the keyboard. (A window counts as active for Qt while the window it belongs
+        // to is: the keyboard itself is waited for.)
+        QTRY_COMPARE(QApplication::activeWindow(), viewer);
         QTest::keyClick(viewer, Qt::Key_Escape);
         QTRY_VERIFY(!helpViewerWindow());
 
         click(form->HelpBtn);
-        QVERIFY(helpViewerWindow() && QTest::qWaitForWindowActive(helpViewerWindow()));
+        QVERIFY(helpViewerWindow());
+        QTRY_COMPARE(QApplication::activeWindow(), helpViewerWindow());
         QTest::keyClick(helpViewerWindow(), Qt::Key_W, Qt::ControlModifier);
         QTRY_VERIFY(!helpViewerWindow());
     }
@@ -215,6 +223,28 @@ private slots:
         QCOMPARE(locateHelpFile(QStringLiteral("/nonexistent/other.hlp")),
                  QStringLiteral("/nonexistent/other.hlp"));
         QFile::remove(installed);
+    }
+
+    // Latin letters and digits are drawn in one font family throughout the help document, whether
+    // they follow Japanese text ("(0.05 または 0.01)") or Latin text ("Alt+R").
+    void helpDocumentDrawsLatinAndDigitsInOneFamily() {
+        click(form->HelpBtn);
+        QTextBrowser* viewer = helpViewerWindow();
+        QVERIFY(viewer && viewer->isVisible());
+        QTextDocument* document = viewer->document();
+        QMap<QString, QString> families; // family, an example of its text
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            document->documentLayout()->blockBoundingRect(block); // lays the block out
+            const QString text = block.text();
+            for (int i = 0; i < text.size(); ++i) {
+                if (text.at(i).unicode() >= 0x80 || !text.at(i).isLetterOrNumber())
+                    continue;
+                for (const QGlyphRun& run : block.layout()->glyphRuns(i, 1))
+                    families.insert(run.rawFont().familyName(), text.mid(std::max(0, i - 4), 10));
+            }
+        }
+        QVERIFY2(families.size() == 1, qPrintable(QStringList(families.keys()).join(u',') + " in " +
+                                                  QStringList(families.values()).join(u',')));
     }
 
     void missingHelpFileIsReportedByTheViewerAlone() {

@@ -3,7 +3,7 @@
 #include "formtest.h"
 #include "testmain.h"
 #include "window/aboutbox.h"
-#include "window/radiogroup.h"
+#include "window/platform/radiogroup.h"
 
 #include <QAccessible>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "formtest.h"
 #include "testmain.h"
-#include "window/messagedlg.h"
+#include "window/platform/messagedlg.h"
 
 #include <QClipboard>
 #include <QPushButton>
@@ -56,6 +56,16 @@ private slots:
         QTest::newRow("cell pasted in the middle") << "NSamples1"
                                                    << "12" << 1 << true << "3\n"
                                                    << "132" << 2 << "";
+        QTest::newRow("cell ending in a space") << "NSamples1"
+                                                << "0" << -1 << true << "9 \r\n"
+                                                << "9" << 1 << "";
+        QTest::newRow("cell ending in a tab and a full-width space") << "NSamples2"
+                                                                     << "" << 0 << true << "11\t\u3000\r\n"
+                                                                     << "11" << 2 << "";
+        QTest::newRow("typed space after a size refused as before")
+            << "NSamples1"
+            << "" << 0 << false << "9 "
+            << "9 " << 2 << "'9 ' は整数ではありません";
         QTest::newRow("two cells side by side") << "Mean2Edit"
                                                 << "" << 0 << true << "48\r\n50\r\n"
                                                 << "48 50" << 5 << "'48 50' は浮動小数点数ではありません";

@@ -1,6 +1,6 @@
 #include "formtest.h"
 
-#include "window/helpviewer.h"
+#include "window/platform/helpviewer.h"
 
 #include <QTextBrowser>
 
@@ -53,7 +53,10 @@ void FormTest::click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->r
 
 QStringList FormTest::boxes() {
     const QStringList seen = answerer.takeSeen();
-    if (!seen.isEmpty() && form && form->isVisible() && !QTest::qWaitForWindowActive(form))
+    // The main window itself has the keyboard again: Qt counts a window as active while a box that
+    // belongs to it is.
+    if (!seen.isEmpty() && form && form->isVisible() &&
+        !QTest::qWaitFor([this] { return QApplication::activeWindow() == form; }))
         QTest::qFail("the main window is not active again after a box", __FILE__, __LINE__);
     return seen;
 }

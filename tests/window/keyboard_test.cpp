@@ -128,6 +128,22 @@ private slots:
         QCOMPARE(form->NSamples1->text(), QStringLiteral("4"));
     }
 
+    // While the menu bar has the keyboard a title's letter opens its menu and types nothing: Alt,
+    // then F opens File; Esc closes it and a second Esc gives the field back its keyboard, its text
+    // unchanged and still selected.
+    void titleLetterAfterAltOpensItsMenu() {
+        altAlone();
+        QTest::keyClick(bar(), Qt::Key_F);
+        QTRY_COMPARE(QApplication::activePopupWidget(), form->miFile);
+        QTest::keyClick(form->miFile, Qt::Key_Escape);
+        QTRY_COMPARE(QApplication::activePopupWidget(), nullptr);
+        QTest::keyClick(bar(), Qt::Key_Escape);
+        QCOMPARE(QApplication::focusWidget(), form->NSamples1);
+        QCOMPARE(form->NSamples1->text(), QStringLiteral("0"));
+        QCOMPARE(form->NSamples1->selectedText(), QStringLiteral("0"));
+        QCOMPARE(boxes(), QStringList{});
+    }
+
     // Enter held down on a button repeats its key; the command runs once.
     void autoRepeatedEnterRunsTheCommandOnce() {
         form->CopyBtn->setFocus();

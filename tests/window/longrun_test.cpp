@@ -1,6 +1,7 @@
 #include "formtest.h"
 #include "testmain.h"
 #include "window/backgroundrun.h"
+#include "window/progressbox.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -8,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 
@@ -15,6 +17,17 @@ namespace {
 
 // Sizes whose F sum runs a billion terms: seconds on any machine.
 const QStringList LongRun{"1000000000", "1", "1", "1000000000", "0", "1"};
+
+// The cursor a user sees over w: the application's override cursor while one is set, else the
+// cursor of w or of the nearest ancestor that sets one.
+Qt::CursorShape shownCursor(const QWidget* w) {
+    if (const QCursor* c = QGuiApplication::overrideCursor())
+        return c->shape();
+    for (; w; w = w->parentWidget())
+        if (w->testAttribute(Qt::WA_SetCursor) || w->isWindow())
+            return w->cursor().shape();
+    return Qt::ArrowCursor;
+}
 
 } // namespace
 
@@ -57,8 +70,10 @@ private slots:
             QCOMPARE(box->windowTitle(), QStringLiteral("計算中"));
             QCOMPARE(box->Message->text(), QStringLiteral("計算しています…"));
             QCOMPARE(box->CancelBtn->text(), QStringLiteral("キャンセル"));
-            // Centred on the main window, to within the width of a frame.
+            // Centred on the main window, which it belongs to.
             QVERIFY((box->frameGeometry().center() - form->frameGeometry().center()).manhattanLength() <= 8);
+            QCOMPARE(box->windowHandle()->transientParent(), form->windowHandle());
+            QVERIFY(!(box->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
             const int first = box->Bar->value();
             QTRY_VERIFY(box->Bar->value() > first); // the sums move on while the window lives
             // The window takes no other command meanwhile, and keeps none for later.
@@ -84,22 +99,68 @@ private slots:
     // the main window has the keyboard again afterwards.
     void escInTheMainWindowCancelsAndTheBusyCursorGoes() {
         prepareLongRun();
-        QCOMPARE(form->cursor().shape(), Qt::ArrowCursor); // after the worked example
+        QCOMPARE(shownCursor(form), Qt::ArrowCursor); // after the worked example
         const QStringList before = results();
         QVERIFY(calculateWithBox([&](TProgressBox* box) {
             QTRY_COMPARE(QApplication::activeWindow(), box);
-            QCOMPARE(form->cursor().shape(), Qt::BusyCursor);
+            QCOMPARE(shownCursor(form), Qt::BusyCursor);
             QTest::keyClick(form->NSamples1, Qt::Key_Escape);
         }));
         QCOMPARE(results(), before);
-        QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(shownCursor(form), Qt::ArrowCursor);
         QTRY_VERIFY(form->isActiveWindow());
 
         enterInputs({"25", "1000", "1", "25", "0", "1"}); // a run that fails
         click(form->IsSdKnown);
         click(form->CalcBtn);
         QCOMPARE(boxes(), QStringList{"平均値の差の検定|浮動小数点数のオーバーフロー."});
-        QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(shownCursor(form), Qt::ArrowCursor);
+    }
+
+    // During a run the busy cursor shows over the whole window at once, over the fields and the
+    // button under the pointer as over the background; each control has its own cursor back however
+    // the run ends: done, refused, failed, cancelled.
+    void busyCursorCoversTheWholeWindowDuringARun() {
+        const QList<const QWidget*> controls{form,         form->NSamples1, form->CalcBtn,
+                                             form->Label1, form->ProbTEdit, form->IsSdKnown};
+        const auto cursors = [&] {
+            QStringList shapes;
+            for (const QWidget* w : controls)
+                shapes << w->objectName() + "=" + QString::number(shownCursor(w));
+            return shapes;
+        };
+        const QStringList normal = cursors();
+        QVERIFY(!normal.contains("NSamples1=" + QString::number(Qt::BusyCursor)));
+        QStringList busy;
+        for (const QWidget* w : controls)
+            busy << w->objectName() + "=" + QString::number(Qt::BusyCursor);
+
+        prepareLongRun();
+        QStringList during;
+        QVERIFY(calculateWithBox([&](TProgressBox* box) {
+            during = cursors();
+            click(box->CancelBtn);
+        }));
+        QCOMPARE(during, busy);
+        QCOMPARE(cursors(), normal);
+        QTRY_VERIFY(form->isActiveWindow());
+
+        form->NSamples1->setFocus();
+        type("0");
+        tab();
+        click(form->CalcBtn); // refused: the sample is too small
+        QCOMPARE(boxes(), QStringList{"エラー|標本数が少なすぎます。"});
+        QCOMPARE(cursors(), normal);
+        enterInputs({"25", "1000", "1", "25", "0", "1"});
+        click(form->IsSdKnown);
+        click(form->CalcBtn); // failed
+        QCOMPARE(boxes(), QStringList{"平均値の差の検定|浮動小数点数のオーバーフロー."});
+        QCOMPARE(cursors(), normal);
+        click(form->IsSdKnown);
+        enterInputs({"9", "48", "6", "11", "41", "5"});
+        click(form->CalcBtn); // done
+        QCOMPARE(form->DegFreeEdit->text(), QStringLiteral("18"));
+        QCOMPARE(cursors(), normal);
     }
 
     void closingTheWindowDuringARunEndsIt() {

@@ -2,7 +2,7 @@
 #include "testmain.h"
 #include "window/application.h"
 #include "window/mainform.h"
-#include "window/radiogroup.h"
+#include "window/platform/radiogroup.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

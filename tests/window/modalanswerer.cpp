@@ -1,6 +1,6 @@
 #include "modalanswerer.h"
 
-#include "window/messagedlg.h"
+#include "window/platform/messagedlg.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -62,5 +62,30 @@ TEST(EnteredNumberText, DropsTheEndingLineBreaksAndSpacesTheOthers) {
         EXPECT_EQ(EnteredNumberText(row.text), row.entered) << row.name;
 }
 
+// Many spreadsheets copy a cell with the blanks it ends with: those go with the line breaks that
+// end the paste. Blanks that end a text without a line break are typed ones, and stay for the field
+// check to judge.
+TEST(EnteredNumberText, DropsTheBlanksThatEndAPasteWithItsLineBreaks) {
+    const struct {
+        const char* name;
+        const char* text;
+        const char* entered;
+    } rows[] = {
+        {"a cell ending in a space", "9 \r\n", "9"},
+        {"a tab and a full-width space", "48.5\t\u3000\r\n", "48.5"},
+        {"blanks between the ending breaks", "6 \r\n\t\n", "6"},
+        {"blanks after the ending break", "6\r\n  ", "6"},
+        {"a full-width cell with a full-width space", "４８．５\u3000\n", "48.5"},
+        {"blanks and a break alone", " \t\r\n", ""},
+        {"blanks in front kept", " 9 \r\n", " 9"},
+        {"a blank before an inner break kept", "1 \r\n2", "1  2"},
+        {"typed blanks kept", "9 ", "9 "},
+        {"a typed full-width space kept", "9\u3000", "9\u3000"},
+        {"a typed tab kept", "9\t", "9\t"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(EnteredNumberText(row.text), row.entered) << row.name;
+}
+
 } // namespace
 } // namespace meandiff

@@ -1,4 +1,6 @@
-#include "window/helpviewer.h"
+#include "window/platform/helpviewer.h"
+
+#include "window/platform/placement.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -10,35 +12,35 @@
 #include <QShortcut>
 #include <QTextBrowser>
 
-#include <algorithm>
-
 namespace {
 
 QPointer<QTextBrowser> viewer;
 
 QString anchorOf(unsigned context) { return QStringLiteral("context-%1").arg(context); }
 
-// Places a new viewer centred on owner, as near as the owner's screen allows, and no larger than
-// that screen leaves room for (a scale of 2 on a small screen).
+// A new viewer is no larger than the owner's screen leaves room for, with a frame (a scale of 2 on a
+// small screen), and opens centred on the owner.
 void centreOn(QWidget* viewer, QWidget* owner) {
     const QRect screen = owner->screen()->availableGeometry();
     viewer->setScreen(owner->screen());
-    viewer->resize(viewer->size().boundedTo(screen.size() - QSize(16, 48))); // room for a frame
-    QRect place(QPoint(), viewer->size());
-    place.moveCenter(owner->frameGeometry().center());
-    const QPoint last(std::max(screen.left(), screen.x() + screen.width() - place.width()),
-                      std::max(screen.top(), screen.y() + screen.height() - place.height()));
-    viewer->move(std::clamp(place.left(), screen.left(), last.x()),
-                 std::clamp(place.top(), screen.top(), last.y()));
+    viewer->resize(viewer->size().boundedTo(screen.size() - QSize(16, 48)));
+    CentreOnWindow(viewer, owner);
 }
 
-// A new viewer opens on the window that asked for it (or the active one), and gives the keyboard
-// back to that window when it closes, also where no window manager would; one already open stays
-// where the user put it. Esc and Ctrl+W close it, as they close a document window.
+// A new viewer belongs to the window that asked for it (or the active one): it opens on it, stays
+// above it, and gives the keyboard back to it when it closes, also where no window manager would;
+// one already open stays where the user put it. Esc and Ctrl+W close it, as they close a document
+// window.
 QTextBrowser* openViewer(QWidget* owner) {
     if (viewer)
         return viewer;
-    viewer = new QTextBrowser;
+    if (!owner)
+        owner = QApplication::activeWindow();
+    viewer = new QTextBrowser(owner);
+    // A window of its own, which the window system keeps above its owner (transient for it under
+    // X11, its child under Wayland), resizable, with its own minimise and maximise.
+    viewer->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     // The viewer stands apart: it neither keeps the program running nor ends it.
     viewer->setAttribute(Qt::WA_QuitOnClose, false);
@@ -49,8 +51,6 @@ QTextBrowser* openViewer(QWidget* owner) {
         auto* close = new QShortcut(keys, viewer);
         QObject::connect(close, &QShortcut::activated, viewer, &QWidget::close);
     }
-    if (!owner)
-        owner = QApplication::activeWindow();
     if (owner && owner->isVisible()) {
         centreOn(viewer, owner);
         QObject::connect(viewer, &QObject::destroyed, owner, [owner] {

@@ -1,4 +1,7 @@
-#include "window/messagedlg.h"
+#include "window/platform/messagedlg.h"
+
+#include "window/platform/placement.h"
+#include "window/platform/showmodal.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -6,12 +9,13 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStyle>
 #include <QTextLayout>
 
@@ -44,6 +48,15 @@ QString wrapped(const QString& text, const QFont& font, int width) {
     return lines.join(u'\n');
 }
 
+// The program's main window, which its boxes belong to: the one visible main window, or else the
+// active window.
+QWidget* mainWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && qobject_cast<QMainWindow*>(w))
+            return w;
+    return QApplication::activeWindow();
+}
+
 QScreen* screenForBoxes() {
     if (QWidget* active = QApplication::activeWindow())
         return active->screen();
@@ -52,7 +65,8 @@ QScreen* screenForBoxes() {
 
 } // namespace
 
-TMessageBox::TMessageBox(BoxIcon icon, const QString& caption, const QString& text) : text_(text) {
+TMessageBox::TMessageBox(BoxIcon icon, const QString& caption, const QString& text, QWidget* owner)
+    : QDialog(owner), text_(text) {
     setObjectName(QStringLiteral("MessageBox"));
     setWindowTitle(caption);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -111,9 +125,12 @@ TMessageBox::TMessageBox(BoxIcon icon, const QString& caption, const QString& te
     OkBtn->installEventFilter(this);
 }
 
-// Screen readers announce the box as an alert, as they do a system message box.
+// Centred on the screen, not on its owner; screen readers announce the box as an alert, as they do
+// a system message box.
 void TMessageBox::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (!event->spontaneous())
+        CentreOnScreen(this);
     QAccessibleEvent alert(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
 }
@@ -141,15 +158,9 @@ bool TMessageBox::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ShowOkBox(BoxIcon icon, const QString& caption, const QString& text) {
-    // No parent: a top-level dialog is centred on the screen; being application-modal it disables
-    // the main window while it is open.
-    TMessageBox box(icon, caption, text);
-    box.setWindowModality(Qt::ApplicationModal);
-    QPointer<QWidget> previous = QApplication::activeWindow();
-    box.exec();
-    // The window that was active before becomes active again, with its focus where it was.
-    if (previous)
-        previous->activateWindow();
+    // Application-modal: it disables the main window while it is open.
+    TMessageBox box(icon, caption, text, mainWindow());
+    ShowModal(box);
 }
 
 void MessageDlg(const QString& text, TMsgDlgType type) {

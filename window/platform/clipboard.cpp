@@ -1,4 +1,4 @@
-#include "window/clipboard.h"
+#include "window/platform/clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "window/filenames.h"
+#include "window/platform/filenames.h"
 
 QString ChangeFileExt(const QString& path, const QString& extension) {
     for (qsizetype i = path.size() - 1; i >= 0; --i) {

@@ -1,4 +1,4 @@
-#include "window/radiogroup.h"
+#include "window/platform/radiogroup.h"
 
 #include <QRadioButton>
 

@@ -10,19 +10,22 @@ class QScrollArea;
 enum class TMsgDlgType { mtError, mtInformation };
 
 // A modal box centred on the screen: the icon of its type, the text (CR LF breaks lines) and one
-// default "OK" button that Esc also answers. Captioned "エラー" or "情報".
+// default "OK" button that Esc also answers. Captioned "エラー" or "情報". It belongs to the main
+// window, which the window system keeps it above.
 void MessageDlg(const QString& text, TMsgDlgType type);
 
 enum class BoxIcon { Error, Information };
 
-// The box every message of the program uses: application-modal, centred on the screen, the icon,
+// The box every message of the program uses: application-modal, owned by a window (transient for it
+// under X11, its child under Wayland) yet centred on the screen, offering no minimise or maximise;
+// the icon,
 // the text as plain text, and one "OK" button that is both the default and the Esc button. The
 // text is wrapped at half the screen's width, inside a word where a word is longer than that (an
 // entry of 3,000 digits), so that every character stays in view; where it would still be taller
 // than the screen, it scrolls. Only the display is wrapped: text() is the message as given.
 class TMessageBox : public QDialog {
 public:
-    TMessageBox(BoxIcon icon, const QString& caption, const QString& text);
+    TMessageBox(BoxIcon icon, const QString& caption, const QString& text, QWidget* owner = nullptr);
 
     QString text() const { return text_; }
 
@@ -42,6 +45,6 @@ private:
     QString text_;
 };
 
-// Shows a TMessageBox and waits for OK. Afterwards the window that was active before is active
-// again, with its focus where it was.
+// Shows a TMessageBox owned by the program's main window and waits for OK. Afterwards the window
+// that was active before is active again, with its focus where it was.
 void ShowOkBox(BoxIcon icon, const QString& caption, const QString& text);

@@ -11,8 +11,9 @@ enum HelpCommandValue : unsigned { HELP_CONTEXT = 1, HELP_QUIT = 2, HELP_CONTENT
 // context number. HELP_CONTENTS shows the document from its top, HELP_CONTEXT the topic of the
 // context number data (the top where the file has no such topic), HELP_QUIT closes the viewer. The
 // file is found by locateHelpFile. The viewer reports a missing or unreadable file itself, in its
-// own window; the caller never sees an error. It opens centred on owner (or, without one, on the
-// active window), and Esc, Ctrl+W, its close box and Alt+F4 close it.
+// own window; the caller never sees an error. It belongs to owner (or, without one, to the active
+// window), which it opens centred on and stays above, and Esc, Ctrl+W, its close box and Alt+F4
+// close it.
 void WinHelp(const QString& helpFile, unsigned command, unsigned data, QWidget* owner = nullptr);
 
 // Where a help file is read from: as named, a relative name beside the executable; where that file

@@ -1,0 +1,139 @@
+#include "formtest.h"
+#include "testmain.h"
+#include "window/aboutbox.h"
+#include "window/platform/helpviewer.h"
+#include "window/platform/messagedlg.h"
+#include "window/platform/placement.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+// What the window system is told of a window: which window it belongs to, and whether it offers
+// minimise and maximise.
+QString belonging(QWidget* w, QWidget* owner) {
+    QStringList problems;
+    if (!w->windowHandle() || w->windowHandle()->transientParent() != owner->windowHandle())
+        problems << "does not belong to the main window";
+    if (w->windowFlags() & Qt::WindowMinimizeButtonHint)
+        problems << "offers minimise";
+    if (w->windowFlags() & Qt::WindowMaximizeButtonHint)
+        problems << "offers maximise";
+    return w->windowTitle() + ": " + (problems.isEmpty() ? QStringLiteral("ok") : problems.join(u','));
+}
+
+} // namespace
+
+// The program's windows as the window system sees them: every box belongs to the main window, so
+// that it stays above it, and a modal one cannot be minimised or maximised away from it; where the
+// windows open; how a short message fills its box.
+class WindowsTest : public FormTest {
+    Q_OBJECT
+
+private slots:
+    void everyBoxBelongsToTheMainWindow() {
+        QStringList seen;
+        answerer.inspectNext([&](TMessageBox* box) { seen << belonging(box, form); });
+        click(form->CalcBtn); // sizes of 0: the sample-size error
+        QCOMPARE(boxes(), QStringList{"エラー|標本数が少なすぎます。"});
+        answerer.inspectNext([&](TMessageBox* box) { seen << belonging(box, form); });
+        click(form->CopyBtn);
+        QCOMPARE(boxes(), QStringList{"情報|クリップボードにコピーしました。"});
+        QTimer::singleShot(0, this, [&] {
+            auto* box = dynamic_cast<TAboutBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen << belonging(box, form);
+            box->BitBtn1->click();
+        });
+        form->miHAbout->trigger();
+        QCOMPARE(seen, (QStringList{"エラー: ok", "情報: ok", "バージョン情報: ok"}));
+
+        // The help viewer belongs to it too, as a window of its own: it may be minimised.
+        click(form->HelpBtn);
+        QTextBrowser* viewer = helpViewerWindow();
+        QVERIFY(viewer && viewer->isVisible());
+        QCOMPARE(viewer->windowHandle()->transientParent(), form->windowHandle());
+    }
+
+    // Once the About box is closed the main window has the keyboard again, its focus where it was,
+    // also where no window manager hands it back.
+    void mainWindowHasTheKeyboardAgainAfterTheAboutBox() {
+        form->Mean1Edit->setFocus();
+        QTimer::singleShot(0, this, [] {
+            if (auto* box = dynamic_cast<TAboutBox*>(QApplication::activeModalWidget()))
+                box->BitBtn1->click();
+        });
+        form->miHAbout->trigger();
+        QTRY_COMPARE(QApplication::activeWindow(), form);
+        QCOMPARE(QApplication::focusWidget(), form->Mean1Edit);
+    }
+
+    // The general error display belongs to the main window as well, whichever window is active.
+    void generalErrorBelongsToTheMainWindow() {
+        QString seen;
+        answerer.inspectNext([&](TMessageBox* box) { seen = belonging(box, form); });
+        enterInputs({"25", "1000", "1", "25", "0", "1"});
+        click(form->IsSdKnown);
+        click(form->CalcBtn);
+        QCOMPARE(boxes(), QStringList{"平均値の差の検定|浮動小数点数のオーバーフロー."});
+        QCOMPARE(seen, QStringLiteral("平均値の差の検定: ok"));
+    }
+
+    // A short message takes one line: the box is as wide as its text needs, not wrapped after a few
+    // characters.
+    void shortMessageTakesOneLine() {
+        QStringList problems;
+        answerer.inspectNext([&](TMessageBox* box) {
+            if (box->Text->text() != box->text())
+                problems << "shown as " + box->Text->text();
+            const int needed = box->Text->fontMetrics().horizontalAdvance(box->text());
+            if (box->Text->width() < needed)
+                problems << QStringLiteral("%1 wide for a text %2 wide").arg(box->Text->width()).arg(needed);
+        });
+        click(form->CopyBtn);
+        QCOMPARE(boxes(), QStringList{"情報|クリップボードにコピーしました。"});
+        QCOMPARE(problems, QStringList{});
+    }
+
+    // The main window opens centred on the screen.
+    void mainWindowOpensCentredOnTheScreen() {
+        const QRect screen = form->screen()->availableGeometry();
+        const QPoint off = FrameOnScreen(form).center() - screen.center();
+        QVERIFY2(off.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
+    }
+
+    // A window taller or wider than the screen (the main window at a scale of 2 on a small screen)
+    // keeps its top-left corner, the title bar, on the screen; the rest runs off the bottom and right.
+    void windowLargerThanTheScreenKeepsItsTitleBarOnIt_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<bool>("tall");
+        QTest::newRow("taller") << QSize(300, 5000) << false << true;
+        QTest::newRow("wider") << QSize(5000, 300) << true << false;
+        QTest::newRow("both") << QSize(5000, 5000) << true << true;
+        QTest::newRow("fits") << QSize(300, 300) << false << false;
+    }
+    void windowLargerThanTheScreenKeepsItsTitleBarOnIt() {
+        QFETCH(QSize, size);
+        QFETCH(bool, wide);
+        QFETCH(bool, tall);
+        QWidget window;
+        window.resize(size);
+        CentreOnScreen(&window);
+        const QRect screen = window.screen()->availableGeometry();
+        const QRect frame = window.geometry().marginsAdded(window.windowHandle()->frameMargins());
+        QCOMPARE(frame.top(), tall ? screen.top() : screen.center().y() - (frame.height() - 1) / 2);
+        QCOMPARE(frame.left(), wide ? screen.left() : screen.center().x() - (frame.width() - 1) / 2);
+    }
+};
+
+QOBJECT_TEST(WindowsTest)
+
+#include "windows_test.moc"

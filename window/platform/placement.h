@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QRect>
+
+class QWidget;
+
+// Where the program's windows open, as the original platform placed its forms: centred on the
+// screen or on the window they belong to, frame and title bar included.
+//
+// A window manager frames a window only once it shows, so before that Qt knows no frame for it;
+// and Qt measures the frame of a shown window once, at its first move or resize, which can come
+// before the window manager has finished the frame (none yet, or the first 1 x 1 one). A window
+// centred on such a measure lands about half a title bar low, or on the screen's corner. Under X11
+// the frames are therefore asked of the window manager itself: the one a shown window has
+// (_NET_FRAME_EXTENTS) and the one a new window will get, which it tells before the window shows
+// (_NET_REQUEST_FRAME_EXTENTS). Without a window manager there is no frame; elsewhere Qt's own
+// measure stands (none offscreen; under Wayland the compositor places windows itself).
+
+// The frame of a shown top-level window as the user sees it, title bar and borders included.
+QRect FrameOnScreen(QWidget* window);
+
+// Places a top-level window that has not shown yet, at its present size, so that its frame is
+// centred on area, as far as the work area of area's screen allows: inside the work area where the
+// frame fits, and where it does not, with its top-left corner (the title bar) inside it, the rest
+// running off the bottom and right as on any desktop.
+void PlaceCentred(QWidget* window, const QRect& area);
+
+// Centred on the work area of the window's screen (the main window, the message boxes, the About
+// box), or on the frame of the window it belongs to (the progress box, the help viewer).
+void CentreOnScreen(QWidget* window);
+void CentreOnWindow(QWidget* window, QWidget* owner);
