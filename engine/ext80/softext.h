@@ -77,11 +77,29 @@ public:
     static SoftExt sub(SoftExt a, SoftExt b);
     static SoftExt mul(SoftExt a, SoftExt b);
     static SoftExt div(SoftExt a, SoftExt b);
+    // A whole number k to divide by, with what dividing by it takes worked out apart: for
+    // 1 <= k < 2^32, its significand's leading zeros and, where the division goes through a
+    // reciprocal (see quotient()), the reciprocal. A loop over k makes its next divisor while the
+    // current step still runs: none of it waits for the step, and the step's division then waits
+    // only for products.
+    class Divisor {
+    public:
+        MEANDIFF_INLINE explicit Divisor(std::int64_t k);
+
+    private:
+        friend class SoftExt;
+        std::int64_t k_;
+        int zeros_ = 0; // of k in 32 bits
+        std::uint64_t reciprocal_ = 0;
+    };
     // c * x * r / k for whole numbers c and k: the step from one term of the t and F sums to the
     // next, each of the three operations rounded in turn exactly as * and / round it. One pass when
     // c and k lie below 2^32, x and r are normal numbers and so is each result; the general
     // operations otherwise.
-    static SoftExt productQuotient(std::int64_t c, SoftExt x, SoftExt r, std::int64_t k);
+    static SoftExt productQuotient(std::int64_t c, SoftExt x, SoftExt r, Divisor k);
+    MEANDIFF_INLINE static SoftExt productQuotient(std::int64_t c, SoftExt x, SoftExt r, std::int64_t k) {
+        return productQuotient(c, x, r, Divisor(k));
+    }
     static SoftExt sqrt(SoftExt a);
     static constexpr SoftExt fromInt64(std::int64_t v) {
         return v < 0 ? fromUint64(0 - static_cast<std::uint64_t>(v), true)
@@ -182,6 +200,13 @@ private:
     // rounding word below them. The exponent one less when sx < sy (the quotient starts a place
     // lower).
     static U128 quotient(std::uint64_t sx, std::uint64_t sy, std::int32_t& exponent);
+    // quotient() for sy = d * 2^32 with d in [2^31, 2^32), through d's reciprocal (wide.h).
+    static U128 quotientByReciprocal(std::uint64_t sx, std::uint64_t d, std::uint64_t reciprocal,
+                                     std::int32_t& exponent);
+    // Whether 1 <= k < 2^32.
+    static constexpr bool isSmallWhole(std::int64_t k) {
+        return static_cast<std::uint64_t>(k - 1) < 0xFFFFFFFFu;
+    }
     // The cores of + - * /, on signs, biased exponents and significands: the operands of the inline
     // paths, and those of the general functions once they have dealt with their special operands
     // (subnormals as they stand for + and -, normalised for * and /).
@@ -269,57 +294,76 @@ MEANDIFF_INLINE SoftExt SoftExt::divCore(bool negative, std::int32_t ex, std::ui
 
 // A quotient of exactly 64 bits: the dividend lies in [2^63, 2^64) times the divisor.
 MEANDIFF_INLINE wide::U128 SoftExt::quotient(std::uint64_t sx, std::uint64_t sy, std::int32_t& exponent) {
-    // sx * 2^63, or sx * 2^64 when sx < sy: the quotient starts a place lower.
+#if defined(MEANDIFF_WIDE_BY_WORDS)
+    // A divisor of at most 32 significant bits (a whole number below 2^32, as the sums divide by at
+    // every term) through its reciprocal: two divisions that wait only for the divisor, then products.
+    if ((sy & 0xFFFFFFFFu) == 0)
+        return quotientByReciprocal(sx, sy >> 32, wide::reciprocal32(sy >> 32), exponent);
+#endif
+    // sx * 2^63, or sx * 2^64 when sx < sy, written by words (a shift by either amount would be one
+    // of variable length), divided by sy at once.
     const bool below = sx < sy;
     exponent -= below ? 1 : 0;
-    std::uint64_t remainder;
-#if defined(MEANDIFF_WIDE_BY_WORDS)
-    if ((sy & 0xFFFFFFFFu) == 0) {
-        // A divisor of at most 32 significant bits (a whole number below 2^32, as the sums divide
-        // by at every term), through its reciprocal: the quotient of sx * 2^31 or sx * 2^32 by
-        // d = sy / 2^32.
-        const std::uint64_t d = sy >> 32;
-        const std::uint64_t q =
-            wide::divideByReciprocal(sx, below ? 32 : 31, d, wide::reciprocal32(d), remainder);
-        return wide::join(q, wide::roundingWord(remainder, d));
-    }
-#endif
-    // The dividend written by words (a shift by either amount would be one of variable length),
-    // divided by sy at once.
     const U128 dividend = below ? wide::join(sx, 0) : wide::join(sx >> 1, sx << 63);
+    std::uint64_t remainder;
     const std::uint64_t q = wide::divide128by64(dividend, sy, remainder);
     return wide::join(q, wide::roundingWord(remainder, sy));
+}
+
+// The quotient of sx * 2^31, or of sx * 2^32 when sx < sy, by d.
+MEANDIFF_INLINE wide::U128 SoftExt::quotientByReciprocal(std::uint64_t sx, std::uint64_t d,
+                                                         std::uint64_t reciprocal, std::int32_t& exponent) {
+    const bool below = sx < d << 32;
+    exponent -= below ? 1 : 0;
+    std::uint64_t remainder;
+    const std::uint64_t q = wide::divideByReciprocal(sx, below ? 32 : 31, d, reciprocal, remainder);
+    return wide::join(q, wide::roundingWord(remainder, d));
+}
+
+MEANDIFF_INLINE SoftExt::Divisor::Divisor(std::int64_t k) : k_(k) {
+    if (isSmallWhole(k)) {
+        zeros_ = std::countl_zero(static_cast<std::uint32_t>(k));
+#if defined(MEANDIFF_WIDE_BY_WORDS)
+        reciprocal_ = wide::reciprocal32(static_cast<std::uint64_t>(k) << zeros_);
+#endif
+    }
 }
 
 // The three operations of mul, mul and div on significands and exponents, one after the other, each
 // rounded by roundedWord as round() rounds it. Whether each result stays within the short rounding's
 // range is asked once, at the end: the values are made either way, and a pass that left the range
 // is thrown away and made again by the general operations, so the checks wait for nothing.
-MEANDIFF_INLINE SoftExt SoftExt::productQuotient(std::int64_t c, SoftExt x, SoftExt r, std::int64_t k) {
-    constexpr std::uint64_t Below32 = 0xFFFFFFFFu; // c - 1 and k - 1 below it: 1 <= c, k < 2^32
-    if (!isNormal(x) || !isNormal(r) || static_cast<std::uint64_t>(c - 1) >= Below32 ||
-        static_cast<std::uint64_t>(k - 1) >= Below32)
-        return copy(productQuotientGeneral(c, copy(x), copy(r), k));
-    // A whole number w below 2^32 is (w << z) * 2^32 * 2^(-63 - z) with z its leading zeros in 32
-    // bits: a biased exponent of Bias + 31 - z.
-    const int cZeros = std::countl_zero(static_cast<std::uint32_t>(c));
-    const int kZeros = std::countl_zero(static_cast<std::uint32_t>(k));
-    std::int32_t exponent = x.field() + 32 - cZeros; // c * x: (Bias + 31 - cZeros) + field - Bias + 1
-    U128 bits =
-        normalizedProduct(wide::multiplyShifted32(x.sig_, static_cast<std::uint64_t>(c) << cZeros), exponent);
-    bool inRange = roundsShort(exponent);
-    const std::uint64_t cx = roundedWord(bits, exponent);
-    exponent += r.field() - Bias + 1; // * r
-    bits = normalizedProduct(wide::multiply64(cx, r.sig_), exponent);
-    inRange &= roundsShort(exponent);
-    const std::uint64_t cxr = roundedWord(bits, exponent);
-    exponent -= 31 - kZeros; // / k: - (Bias + 31 - kZeros) + Bias
-    bits = quotient(cxr, static_cast<std::uint64_t>(k) << kZeros << 32, exponent);
-    inRange &= roundsShort(exponent);
-    const std::uint64_t sig = roundedWord(bits, exponent);
-    if (!inRange)
-        return copy(productQuotientGeneral(c, copy(x), copy(r), k));
-    return SoftExt(sig, signExponent(x.signBit() != r.signBit(), static_cast<std::uint32_t>(exponent)));
+MEANDIFF_INLINE SoftExt SoftExt::productQuotient(std::int64_t c, SoftExt x, SoftExt r, Divisor k) {
+    if (isNormal(x) && isNormal(r) && isSmallWhole(c) && isSmallWhole(k.k_)) {
+        // A whole number w below 2^32 is (w << z) * 2^32 * 2^(-63 - z) with z its leading zeros in
+        // 32 bits: a biased exponent of Bias + 31 - z.
+        const int cZeros = std::countl_zero(static_cast<std::uint32_t>(c));
+        // c * x: (Bias + 31 - cZeros) + field - Bias + 1.
+        std::int32_t exponent = x.field() + 32 - cZeros;
+        const U128 cx = wide::multiplyShifted32(x.sig_, static_cast<std::uint64_t>(c) << cZeros);
+        U128 bits = normalizedProduct(cx, exponent);
+        bool inRange = roundsShort(exponent);
+        const std::uint64_t cxSig = roundedWord(bits, exponent);
+        // * r
+        exponent += r.field() - Bias + 1;
+        bits = normalizedProduct(wide::multiply64(cxSig, r.sig_), exponent);
+        inRange &= roundsShort(exponent);
+        const std::uint64_t cxrSig = roundedWord(bits, exponent);
+        // / k: - (Bias + 31 - zeros) + Bias.
+        exponent -= 31 - k.zeros_;
+        const std::uint64_t d = static_cast<std::uint64_t>(k.k_) << k.zeros_;
+#if defined(MEANDIFF_WIDE_BY_WORDS)
+        bits = quotientByReciprocal(cxrSig, d, k.reciprocal_, exponent);
+#else
+        bits = quotient(cxrSig, d << 32, exponent);
+#endif
+        inRange &= roundsShort(exponent);
+        const std::uint64_t sig = roundedWord(bits, exponent);
+        if (inRange)
+            return SoftExt(sig,
+                           signExponent(x.signBit() != r.signBit(), static_cast<std::uint32_t>(exponent)));
+    }
+    return copy(productQuotientGeneral(c, copy(x), copy(r), k.k_));
 }
 
 } // namespace meandiff::fp

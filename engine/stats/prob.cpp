@@ -23,15 +23,18 @@ using Counter = std::int64_t;
 
 Ext ext(Counter k) { return static_cast<Ext>(k); }
 
-// The next term of a sum, c * term * r / k, each operation rounded in turn as written. Our software
-// type makes the three in one pass (the step every term of the t and F sums takes).
-MEANDIFF_INLINE Ext nextTerm(Counter c, Ext term, Ext r, Counter k) {
+// The next term of a sum, c * term * r / k, each operation rounded in turn as written: the step every
+// term of the t and F sums takes. Our software type makes the three in one pass, and what dividing
+// by k takes apart (a Divisor), which a loop makes a step ahead; for the x87 a divisor is k itself.
 #if defined(MEANDIFF_EXT_IS_SOFT)
+using Divisor = fp::SoftExt::Divisor;
+MEANDIFF_INLINE Ext nextTerm(Counter c, Ext term, Ext r, Divisor k) {
     return fp::SoftExt::productQuotient(c, term, r, k);
-#else
-    return ext(c) * term * r / ext(k);
-#endif
 }
+#else
+using Divisor = Counter;
+Ext nextTerm(Counter c, Ext term, Ext r, Divisor k) { return ext(c) * term * r / ext(k); }
+#endif
 
 bool isOdd(std::int32_t v) { return (v & 1) != 0; }
 
@@ -75,28 +78,48 @@ struct Series {
 enum class Take { AddFirst, SubtractFirst, AddNew, Nothing };
 
 // The loop over the terms for k = first, first + 2, ... up to last, each next term being
-// (k + offset) * term * r / k. A function of its own, called once per block or sub-block: a
-// WebAssembly engine puts its optimised translation of a function in place between calls, never
-// during one, so a loop that ran a whole sum inside one call would keep the first, quick translation
-// to its end. Its values are its own here, never in memory another function sees, so the optimised
-// loop keeps them in registers.
-template <Take take>
-[[gnu::noinline]] Series termLoop(Series v, Ext r, Counter offset, Counter first, Counter last) {
+// (k + offset) * term * r / k.
+template <Take take> Series termLoop(Series v, Ext r, Counter offset, Counter first, Counter last) {
+    Divisor divisor(first);
     for (Counter k = first; k <= last; k += 2) {
+        // The next step's divisor first: it waits for nothing, and this step's division for it.
+        const Divisor next(k + 2);
         if constexpr (take == Take::AddFirst)
             v.sum = v.sum + v.term;
         else if constexpr (take == Take::SubtractFirst)
             v.sum = v.sum - v.term;
-        v.term = nextTerm(k + offset, v.term, r, k);
+        v.term = nextTerm(k + offset, v.term, r, divisor);
         if constexpr (take == Take::AddNew)
             v.sum = v.sum + v.term;
+        divisor = next;
     }
     return v;
 }
 
-// termLoop from k to last, with k moved on past last as a for loop leaves it.
-template <Take take> void runTerms(Ext& sum, Ext& term, Ext r, Counter offset, Counter& k, Counter last) {
-    const Series v = termLoop<take>({sum, term}, r, offset, k, last);
+// The loops over terms, all in one function of their own that the sums call once per block or
+// sub-block. A WebAssembly engine puts its optimised translation of a function in place between
+// calls, never during one: a loop inside the function that runs a whole sum in one call would keep
+// the first, quick translation to its end. One function for every sum, because the WebAssembly
+// optimiser folds a function called from one place back into its caller. And the values here are
+// the loop's own, never in memory another function sees, so the optimised loop keeps them in
+// registers.
+[[gnu::noinline]] Series runBlock(Take take, Series v, Ext r, Counter offset, Counter first, Counter last) {
+    switch (take) {
+    case Take::AddFirst:
+        return termLoop<Take::AddFirst>(v, r, offset, first, last);
+    case Take::SubtractFirst:
+        return termLoop<Take::SubtractFirst>(v, r, offset, first, last);
+    case Take::AddNew:
+        return termLoop<Take::AddNew>(v, r, offset, first, last);
+    case Take::Nothing:
+        break;
+    }
+    return termLoop<Take::Nothing>(v, r, offset, first, last);
+}
+
+// runBlock from k to last, with k moved on past last as a for loop leaves it.
+void runTerms(Take take, Ext& sum, Ext& term, Ext r, Counter offset, Counter& k, Counter last) {
+    const Series v = runBlock(take, {sum, term}, r, offset, k, last);
     sum = v.sum;
     term = v.term;
     k += 2 * passes(k, last);
@@ -247,7 +270,7 @@ Ext TProb(std::int32_t df, Ext t, RunControl* control) {
     // 0 <= a <= 1 and k >= 2: the terms only shrink, from the first one on.
     while (k <= df) {
         const Counter first = k;
-        runTerms<Take::AddFirst>(s, term, a, -1, k, blockEnd(k, df));
+        runTerms(Take::AddFirst, s, term, a, -1, k, blockEnd(k, df));
         checkpoint(control, passes(first, k - 2));
         if (k <= df && s + term == s) {
             skip(control, passes(k, df));
@@ -292,9 +315,9 @@ Ext FProb(std::int32_t df1, std::int32_t df2, Ext f, RunControl* control) {
                     scaled = true;
                 if (scaled) {
                     keepInRange(term, scale);
-                    runTerms<Take::Nothing>(theta, term, y, -1, k, last);
+                    runTerms(Take::Nothing, theta, term, y, -1, k, last);
                 } else {
-                    runTerms<Take::AddFirst>(theta, term, y, -1, k, last);
+                    runTerms(Take::AddFirst, theta, term, y, -1, k, last);
                 }
             }
             checkpoint(control, passes(first, k - 2));
@@ -317,9 +340,9 @@ Ext FProb(std::int32_t df1, std::int32_t df2, Ext f, RunControl* control) {
                     }
                 }
                 if (scaled)
-                    runTerms<Take::Nothing>(theta, term, x, m - 2, k, last);
+                    runTerms(Take::Nothing, theta, term, x, m - 2, k, last);
                 else
-                    runTerms<Take::SubtractFirst>(theta, term, x, m - 2, k, last);
+                    runTerms(Take::SubtractFirst, theta, term, x, m - 2, k, last);
             }
             checkpoint(control, passes(first, k - 2));
             // Past the peak a scaled term, and every later one, is too small to reach theta.
@@ -356,11 +379,11 @@ Ext FProb(std::int32_t df1, std::int32_t df2, Ext f, RunControl* control) {
             const Counter first = k;
             for (const Counter blockLast = blockEnd(k, m - 1); k <= blockLast;) {
                 keepInRange(s, scale, term);
-                runTerms<Take::AddNew>(s, term, y, n - 2, k, subBlockEnd(k, blockLast));
+                runTerms(Take::AddNew, s, term, y, n - 2, k, subBlockEnd(k, blockLast));
             }
             checkpoint(control, passes(first, k - 2));
             if (k < m && pastPeak(k + n - 2, y, k)) {
-                const Ext next = nextTerm(k + n - 2, term, y, k);
+                const Ext next = nextTerm(k + n - 2, term, y, Divisor(k));
                 if (s + next == s) {
                     skip(control, passes(k, m - 1));
                     break;
