@@ -66,6 +66,15 @@ template <typename T> double fTerms(std::int64_t n) {
     return static_cast<double>(s);
 }
 
+// Nanoseconds per term of one run, the process's first: what a page meets in its first long run.
+// There a WebAssembly engine has had no call yet after which to put its optimised translation of
+// the sum in place; it does so between calls only, never within one.
+template <typename Run> double nsPerTermFirst(std::int64_t terms, Run run) {
+    const double start = processSeconds();
+    sink = run();
+    return (processSeconds() - start) * 1e9 / static_cast<double>(terms);
+}
+
 // Nanoseconds per term: the fastest of rounds runs of the given count of terms, after one run that
 // warms the code up (and lets a JIT compiler finish with it).
 template <typename Run> double nsPerTerm(int rounds, std::int64_t terms, Run run) {
@@ -90,6 +99,13 @@ int main(int argc, char** argv) {
     constexpr std::int32_t TDf = 2000000;                         // 10^6 terms, none skipped at t = 1.5
     constexpr std::int32_t FDf = 30000;                           // 14,999 terms at f = 1, all made
     const auto fRepeats = Terms / meandiff::FProbTerms(FDf, FDf); // about 10^6 terms a round
+    constexpr std::int32_t FirstDf = 20000000;                    // 10^7 terms in one call
+    report("engine-t-first", nsPerTermFirst(meandiff::TProbTerms(FirstDf), [] {
+               return static_cast<double>(meandiff::TProb(FirstDf, 1.5));
+           }));
+    report("engine-f-first", nsPerTermFirst(meandiff::FProbTerms(FirstDf, FirstDf), [] {
+               return static_cast<double>(meandiff::FProb(FirstDf, FirstDf, 1));
+           }));
     report("engine-t-sum", nsPerTerm(rounds, meandiff::TProbTerms(TDf),
                                      [] { return static_cast<double>(meandiff::TProb(TDf, 1.5)); }));
     report("engine-f-sum", nsPerTerm(rounds, fRepeats * meandiff::FProbTerms(FDf, FDf), [fRepeats] {

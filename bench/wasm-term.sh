@@ -3,7 +3,7 @@
 # bench/term_timing.cpp in the default build (the x87) and with emscripten as the web edition builds
 # the engine (our software type, Release), runs the two in turns, and prints for each row the fastest
 # of all turns (in processor time, see term_timing.cpp) and how many times the native x87 term the
-# WebAssembly engine's term takes.
+# WebAssembly engine's term takes, in the sums' loops once warm and in a process's first long run.
 #   bench/wasm-term.sh [turns]        (default 5; each turn times every row 3 times)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,4 +32,6 @@ awk '
             printf "%-22s %8.2f ns/term\n", keys[i], m[keys[i]]
         printf "wasm engine t term / native x87 t term: %.2f\n", m["wasm engine-t-sum"] / m["native engine-t-sum"]
         printf "wasm engine F term / native x87 F term: %.2f\n", m["wasm engine-f-sum"] / m["native engine-f-sum"]
+        printf "the same in a first run of 10^7 terms:  %.2f (t), %.2f (F)\n",
+            m["wasm engine-t-first"] / m["native engine-t-first"], m["wasm engine-f-first"] / m["native engine-f-first"]
     }' "$out"

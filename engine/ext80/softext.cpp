@@ -194,6 +194,10 @@ SoftExt SoftExt::divGeneral(SoftExt a, SoftExt b) {
     return divCore(negative, x.exponent, x.sig, y.exponent, y.sig);
 }
 
+SoftExt SoftExt::productQuotientGeneral(std::int64_t c, SoftExt x, SoftExt r, std::int64_t k) {
+    return SoftExt(c) * x * r / SoftExt(k);
+}
+
 SoftExt SoftExt::sqrt(SoftExt a) {
     if (a.isNaN())
         return propagateNaN(a, a);

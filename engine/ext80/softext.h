@@ -51,10 +51,10 @@ public:
     explicit operator std::int64_t() const { return toInt64(*this, false); }
     explicit operator std::int32_t() const { return toInt32(*this, false); }
 
-    friend SoftExt operator+(SoftExt a, SoftExt b) { return add(a, b); }
-    friend SoftExt operator-(SoftExt a, SoftExt b) { return sub(a, b); }
-    friend SoftExt operator*(SoftExt a, SoftExt b) { return mul(a, b); }
-    friend SoftExt operator/(SoftExt a, SoftExt b) { return div(a, b); }
+    MEANDIFF_INLINE friend SoftExt operator+(SoftExt a, SoftExt b) { return add(a, b); }
+    MEANDIFF_INLINE friend SoftExt operator-(SoftExt a, SoftExt b) { return sub(a, b); }
+    MEANDIFF_INLINE friend SoftExt operator*(SoftExt a, SoftExt b) { return mul(a, b); }
+    MEANDIFF_INLINE friend SoftExt operator/(SoftExt a, SoftExt b) { return div(a, b); }
     friend constexpr SoftExt operator-(SoftExt a) { return a.negated(); }
     SoftExt& operator+=(SoftExt b) { return *this = *this + b; }
     SoftExt& operator-=(SoftExt b) { return *this = *this - b; }
@@ -77,6 +77,29 @@ public:
     static SoftExt sub(SoftExt a, SoftExt b);
     static SoftExt mul(SoftExt a, SoftExt b);
     static SoftExt div(SoftExt a, SoftExt b);
+    // A whole number k to divide by, with what dividing by it takes worked out apart: for
+    // 1 <= k < 2^32, its significand's leading zeros and, where the division goes through a
+    // reciprocal (see quotient()), the reciprocal. A loop over k makes its next divisor while the
+    // current step still runs: none of it waits for the step, and the step's division then waits
+    // only for products.
+    class Divisor {
+    public:
+        MEANDIFF_INLINE explicit Divisor(std::int64_t k);
+
+    private:
+        friend class SoftExt;
+        std::int64_t k_;
+        int zeros_ = 0; // of k in 32 bits
+        std::uint64_t reciprocal_ = 0;
+    };
+    // c * x * r / k for whole numbers c and k: the step from one term of the t and F sums to the
+    // next, each of the three operations rounded in turn exactly as * and / round it. One pass when
+    // c and k lie below 2^32, x and r are normal numbers and so is each result; the general
+    // operations otherwise.
+    static SoftExt productQuotient(std::int64_t c, SoftExt x, SoftExt r, Divisor k);
+    MEANDIFF_INLINE static SoftExt productQuotient(std::int64_t c, SoftExt x, SoftExt r, std::int64_t k) {
+        return productQuotient(c, x, r, Divisor(k));
+    }
     static SoftExt sqrt(SoftExt a);
     static constexpr SoftExt fromInt64(std::int64_t v) {
         return v < 0 ? fromUint64(0 - static_cast<std::uint64_t>(v), true)
@@ -127,26 +150,63 @@ private:
     static SoftExt subGeneral(SoftExt a, SoftExt b);
     static SoftExt mulGeneral(SoftExt a, SoftExt b);
     static SoftExt divGeneral(SoftExt a, SoftExt b);
+    static SoftExt productQuotientGeneral(std::int64_t c, SoftExt x, SoftExt r, std::int64_t k);
+    // A copy of v made field by field. The inline paths hand their general functions copies and take
+    // a copy of what comes back: in WebAssembly a structure goes to a call and comes back through
+    // memory, and a value the inline path shared with such a call would live in memory on the inline
+    // path as well, each operation of a loop waiting for a store and a load.
+    static constexpr SoftExt copy(SoftExt v) { return SoftExt(v.sig_, v.se_); }
 
     using U128 = wide::U128;
     // A normal number: exponent field 1 to MaxField - 1 and the integer bit set.
     static constexpr bool isNormal(SoftExt a) {
         return static_cast<std::uint16_t>(a.field() - 1) < MaxField - 1 && (a.sig_ & IntegerBit) != 0;
     }
-    // The shared rounding for a result with the top bit of bits set and a biased exponent: the short
-    // way while it stays a normal number, otherwise the general routine (underflow, overflow).
-    static SoftExt round(bool negative, std::int32_t exponent, U128 bits) {
-        if (exponent < 1 || exponent > MaxField - 2)
-            return roundGeneral(negative, exponent, bits);
+    // The rounding every operation shares: bits rounded to their upper word, to nearest with ties to
+    // even, and one more in the exponent when that carries out of the word (1.0 times the next power
+    // of two). For a result with its top bit set that stays a normal number.
+    MEANDIFF_INLINE static std::uint64_t roundedWord(U128 bits, std::int32_t& exponent) {
         std::uint64_t sig = wide::high(bits);
         sig += static_cast<std::uint64_t>(wide::roundsUp(sig, wide::low(bits)));
-        if (sig == 0) { // carried out of the significand: 1.0 times the next power of two
+        if (sig == 0) [[unlikely]] {
             sig = IntegerBit;
             ++exponent;
         }
+        return sig;
+    }
+    // Whether a result with this biased exponent is rounded the short way: it stays a normal number
+    // even if the rounding carries.
+    static constexpr bool roundsShort(std::int32_t exponent) {
+        return exponent >= 1 && exponent <= MaxField - 2;
+    }
+    // A result with the top bit of bits set and a biased exponent, rounded: the short way while it
+    // stays a normal number, otherwise the general routine (underflow, overflow).
+    MEANDIFF_INLINE static SoftExt round(bool negative, std::int32_t exponent, U128 bits) {
+        if (!roundsShort(exponent))
+            return copy(roundGeneral(negative, exponent, bits));
+        const std::uint64_t sig = roundedWord(bits, exponent);
         return SoftExt(sig, signExponent(negative, static_cast<std::uint32_t>(exponent)));
     }
     static SoftExt roundGeneral(bool negative, std::int32_t exponent, U128 bits);
+    // The product of two significands of normal numbers, in [2^126, 2^128), with its top bit brought
+    // to bit 127: one place up, and the exponent one less, when it lies below 2^127.
+    MEANDIFF_INLINE static U128 normalizedProduct(U128 product, std::int32_t& exponent) {
+        if ((product >> 127) != 0)
+            return product;
+        --exponent;
+        return product << 1;
+    }
+    // The quotient of two significands of normal numbers as round() takes it: its 64 bits, and the
+    // rounding word below them. The exponent one less when sx < sy (the quotient starts a place
+    // lower).
+    static U128 quotient(std::uint64_t sx, std::uint64_t sy, std::int32_t& exponent);
+    // quotient() for sy = d * 2^32 with d in [2^31, 2^32), through d's reciprocal (wide.h).
+    static U128 quotientByReciprocal(std::uint64_t sx, std::uint64_t d, std::uint64_t reciprocal,
+                                     std::int32_t& exponent);
+    // Whether 1 <= k < 2^32.
+    static constexpr bool isSmallWhole(std::int64_t k) {
+        return static_cast<std::uint64_t>(k - 1) < 0xFFFFFFFFu;
+    }
     // The cores of + - * /, on signs, biased exponents and significands: the operands of the inline
     // paths, and those of the general functions once they have dealt with their special operands
     // (subnormals as they stand for + and -, normalised for * and /).
@@ -161,79 +221,149 @@ private:
     std::uint16_t se_ = 0;
 };
 
-inline SoftExt SoftExt::add(SoftExt a, SoftExt b) {
+MEANDIFF_INLINE SoftExt SoftExt::add(SoftExt a, SoftExt b) {
     if (!isNormal(a) || !isNormal(b))
-        return addGeneral(a, b);
+        return copy(addGeneral(copy(a), copy(b)));
     return addCore(a.signBit(), a.field(), a.sig_, b.signBit(), b.field(), b.sig_);
 }
 
-inline SoftExt SoftExt::sub(SoftExt a, SoftExt b) {
+MEANDIFF_INLINE SoftExt SoftExt::sub(SoftExt a, SoftExt b) {
     if (!isNormal(a) || !isNormal(b))
-        return subGeneral(a, b);
+        return copy(subGeneral(copy(a), copy(b)));
     return addCore(a.signBit(), a.field(), a.sig_, !b.signBit(), b.field(), b.sig_);
 }
 
-inline SoftExt SoftExt::mul(SoftExt a, SoftExt b) {
+MEANDIFF_INLINE SoftExt SoftExt::mul(SoftExt a, SoftExt b) {
     if (!isNormal(a) || !isNormal(b))
-        return mulGeneral(a, b);
+        return copy(mulGeneral(copy(a), copy(b)));
     return mulCore(a.signBit() != b.signBit(), a.field(), a.sig_, b.field(), b.sig_);
 }
 
-inline SoftExt SoftExt::div(SoftExt a, SoftExt b) {
+MEANDIFF_INLINE SoftExt SoftExt::div(SoftExt a, SoftExt b) {
     if (!isNormal(a) || !isNormal(b))
-        return divGeneral(a, b);
+        return copy(divGeneral(copy(a), copy(b)));
     return divCore(a.signBit() != b.signBit(), a.field(), a.sig_, b.field(), b.sig_);
 }
 
 // x + y: the sign of the larger magnitude, and the sum or difference of the magnitudes.
-inline SoftExt SoftExt::addCore(bool nx, std::int32_t ex, std::uint64_t sx, bool ny, std::int32_t ey,
-                                std::uint64_t sy) {
+MEANDIFF_INLINE SoftExt SoftExt::addCore(bool nx, std::int32_t ex, std::uint64_t sx, bool ny, std::int32_t ey,
+                                         std::uint64_t sy) {
     if (ey > ex || (ey == ex && sy > sx)) { // |x| >= |y| from here on
         std::swap(nx, ny);
         std::swap(ex, ey);
         std::swap(sx, sy);
+    }
+    if (nx == ny && (sx & IntegerBit) != 0) {
+        // The sum of a normal x and a smaller y, as the sums of the series make it: y's significand
+        // moved to x's place is one word to add and, below it, what the shift pushes out (jammed),
+        // which is already the rounding word. On 64-bit words throughout, the top bit's place known.
+        const U128 moved = wide::shiftRightJam(wide::join(sy, 0), ex - ey);
+        std::uint64_t sum = sx + wide::high(moved);
+        std::uint64_t rest = wide::low(moved);
+        if (sum < sx) { // carried out of the word: one place down, its lowest bit joins the rest
+            rest = (sum << 63) | (rest >> 1) | (rest & 1);
+            sum = IntegerBit | (sum >> 1);
+            ++ex;
+        }
+        return round(nx, ex, wide::join(sum, rest));
     }
     // Both significands at bit 126, a bit left free above for a carry; what y's shift pushes out
     // only counts as non-zero ("jammed" into the lowest bit), which is all the rounding needs.
     const U128 big = wide::join(sx >> 1, sx << 63);
     const U128 small = wide::shiftRightJam(wide::join(sy >> 1, sy << 63), ex - ey);
     const U128 sum = nx == ny ? big + small : big - small;
-    if (nx == ny && (sum >> 126) != 0) {
-        // The usual sum, of a normal x: its top bit lies at 126 or 127, with no search for it.
-        if ((sum >> 127) != 0)
-            return round(nx, ex + 1, sum);
-        return round(nx, ex, sum << 1);
-    }
     if (sum == 0)
         return SoftExt(); // x - x is +0 when rounding to nearest
     const int shift = wide::countLeadingZeros(sum);
     return round(nx, ex + 1 - shift, wide::shiftLeft(sum, shift));
 }
 
-inline SoftExt SoftExt::mulCore(bool negative, std::int32_t ex, std::uint64_t sx, std::int32_t ey,
-                                std::uint64_t sy) {
-    U128 product = wide::multiply64(sx, sy); // in [2^126, 2^128)
+MEANDIFF_INLINE SoftExt SoftExt::mulCore(bool negative, std::int32_t ex, std::uint64_t sx, std::int32_t ey,
+                                         std::uint64_t sy) {
     std::int32_t exponent = ex + ey - Bias + 1;
-    if ((product >> 127) == 0) {
-        product <<= 1;
-        --exponent;
-    }
-    return round(negative, exponent, product);
+    const U128 bits = normalizedProduct(wide::multiply64(sx, sy), exponent);
+    return round(negative, exponent, bits);
 }
 
-// A quotient of exactly 64 bits: the dividend lies in [2^63, 2^64) times the divisor, so one
-// division of 128 by 64 bits gives it with its remainder.
-inline SoftExt SoftExt::divCore(bool negative, std::int32_t ex, std::uint64_t sx, std::int32_t ey,
-                                std::uint64_t sy) {
+MEANDIFF_INLINE SoftExt SoftExt::divCore(bool negative, std::int32_t ex, std::uint64_t sx, std::int32_t ey,
+                                         std::uint64_t sy) {
     std::int32_t exponent = ex - ey + Bias;
+    const U128 bits = quotient(sx, sy, exponent);
+    return round(negative, exponent, bits);
+}
+
+// A quotient of exactly 64 bits: the dividend lies in [2^63, 2^64) times the divisor.
+MEANDIFF_INLINE wide::U128 SoftExt::quotient(std::uint64_t sx, std::uint64_t sy, std::int32_t& exponent) {
+#if defined(MEANDIFF_WIDE_BY_WORDS)
+    // A divisor of at most 32 significant bits (a whole number below 2^32, as the sums divide by at
+    // every term) through its reciprocal: two divisions that wait only for the divisor, then products.
+    if ((sy & 0xFFFFFFFFu) == 0)
+        return quotientByReciprocal(sx, sy >> 32, wide::reciprocal32(sy >> 32), exponent);
+#endif
     // sx * 2^63, or sx * 2^64 when sx < sy, written by words (a shift by either amount would be one
-    // of variable length).
+    // of variable length), divided by sy at once.
     const bool below = sx < sy;
-    const U128 dividend = below ? wide::join(sx, 0) : wide::join(sx >> 1, sx << 63);
     exponent -= below ? 1 : 0;
+    const U128 dividend = below ? wide::join(sx, 0) : wide::join(sx >> 1, sx << 63);
     std::uint64_t remainder;
     const std::uint64_t q = wide::divide128by64(dividend, sy, remainder);
-    return round(negative, exponent, wide::join(q, wide::roundingWord(remainder, sy)));
+    return wide::join(q, wide::roundingWord(remainder, sy));
+}
+
+// The quotient of sx * 2^31, or of sx * 2^32 when sx < sy, by d.
+MEANDIFF_INLINE wide::U128 SoftExt::quotientByReciprocal(std::uint64_t sx, std::uint64_t d,
+                                                         std::uint64_t reciprocal, std::int32_t& exponent) {
+    const bool below = sx < d << 32;
+    exponent -= below ? 1 : 0;
+    std::uint64_t remainder;
+    const std::uint64_t q = wide::divideByReciprocal(sx, below ? 32 : 31, d, reciprocal, remainder);
+    return wide::join(q, wide::roundingWord(remainder, d));
+}
+
+MEANDIFF_INLINE SoftExt::Divisor::Divisor(std::int64_t k) : k_(k) {
+    if (isSmallWhole(k)) {
+        zeros_ = std::countl_zero(static_cast<std::uint32_t>(k));
+#if defined(MEANDIFF_WIDE_BY_WORDS)
+        reciprocal_ = wide::reciprocal32(static_cast<std::uint64_t>(k) << zeros_);
+#endif
+    }
+}
+
+// The three operations of mul, mul and div on significands and exponents, one after the other, each
+// rounded by roundedWord as round() rounds it. Whether each result stays within the short rounding's
+// range is asked once, at the end: the values are made either way, and a pass that left the range
+// is thrown away and made again by the general operations, so the checks wait for nothing.
+MEANDIFF_INLINE SoftExt SoftExt::productQuotient(std::int64_t c, SoftExt x, SoftExt r, Divisor k) {
+    if (isNormal(x) && isNormal(r) && isSmallWhole(c) && isSmallWhole(k.k_)) {
+        // A whole number w below 2^32 is (w << z) * 2^32 * 2^(-63 - z) with z its leading zeros in
+        // 32 bits: a biased exponent of Bias + 31 - z.
+        const int cZeros = std::countl_zero(static_cast<std::uint32_t>(c));
+        // c * x: (Bias + 31 - cZeros) + field - Bias + 1.
+        std::int32_t exponent = x.field() + 32 - cZeros;
+        const U128 cx = wide::multiplyShifted32(x.sig_, static_cast<std::uint64_t>(c) << cZeros);
+        U128 bits = normalizedProduct(cx, exponent);
+        bool inRange = roundsShort(exponent);
+        const std::uint64_t cxSig = roundedWord(bits, exponent);
+        // * r
+        exponent += r.field() - Bias + 1;
+        bits = normalizedProduct(wide::multiply64(cxSig, r.sig_), exponent);
+        inRange &= roundsShort(exponent);
+        const std::uint64_t cxrSig = roundedWord(bits, exponent);
+        // / k: - (Bias + 31 - zeros) + Bias.
+        exponent -= 31 - k.zeros_;
+        const std::uint64_t d = static_cast<std::uint64_t>(k.k_) << k.zeros_;
+#if defined(MEANDIFF_WIDE_BY_WORDS)
+        bits = quotientByReciprocal(cxrSig, d, k.reciprocal_, exponent);
+#else
+        bits = quotient(cxrSig, d << 32, exponent);
+#endif
+        inRange &= roundsShort(exponent);
+        const std::uint64_t sig = roundedWord(bits, exponent);
+        if (inRange)
+            return SoftExt(sig,
+                           signExponent(x.signBit() != r.signBit(), static_cast<std::uint32_t>(exponent)));
+    }
+    return copy(productQuotientGeneral(c, copy(x), copy(r), k.k_));
 }
 
 } // namespace meandiff::fp

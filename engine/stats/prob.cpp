@@ -23,6 +23,19 @@ using Counter = std::int64_t;
 
 Ext ext(Counter k) { return static_cast<Ext>(k); }
 
+// The next term of a sum, c * term * r / k, each operation rounded in turn as written: the step every
+// term of the t and F sums takes. Our software type makes the three in one pass, and what dividing
+// by k takes apart (a Divisor), which a loop makes a step ahead; for the x87 a divisor is k itself.
+#if defined(MEANDIFF_EXT_IS_SOFT)
+using Divisor = fp::SoftExt::Divisor;
+MEANDIFF_INLINE Ext nextTerm(Counter c, Ext term, Ext r, Divisor k) {
+    return fp::SoftExt::productQuotient(c, term, r, k);
+}
+#else
+using Divisor = Counter;
+Ext nextTerm(Counter c, Ext term, Ext r, Divisor k) { return ext(c) * term * r / ext(k); }
+#endif
+
 bool isOdd(std::int32_t v) { return (v & 1) != 0; }
 
 // Why a sum may stop before its last term.
@@ -52,6 +65,65 @@ Counter blockEnd(Counter k, Counter last) { return std::min(last, k + 2 * (Block
 
 // Passes of a loop from k to last in steps of 2.
 Counter passes(Counter k, Counter last) { return k <= last ? (last - k) / 2 + 1 : 0; }
+
+// A sum and its latest term, as a loop over terms carries them.
+struct Series {
+    Ext sum;
+    Ext term;
+};
+
+// What a loop over terms does with its sum: adds each term to it, or subtracts it, before making the
+// next (the t sum, the both-odd F sums); adds each new term once made (the even F sum); or leaves it
+// alone (a scaled term is left out of it).
+enum class Take { AddFirst, SubtractFirst, AddNew, Nothing };
+
+// The loop over the terms for k = first, first + 2, ... up to last, each next term being
+// (k + offset) * term * r / k.
+template <Take take> Series termLoop(Series v, Ext r, Counter offset, Counter first, Counter last) {
+    Divisor divisor(first);
+    for (Counter k = first; k <= last; k += 2) {
+        // The next step's divisor first: it waits for nothing, and this step's division for it.
+        const Divisor next(k + 2);
+        if constexpr (take == Take::AddFirst)
+            v.sum = v.sum + v.term;
+        else if constexpr (take == Take::SubtractFirst)
+            v.sum = v.sum - v.term;
+        v.term = nextTerm(k + offset, v.term, r, divisor);
+        if constexpr (take == Take::AddNew)
+            v.sum = v.sum + v.term;
+        divisor = next;
+    }
+    return v;
+}
+
+// The loops over terms, all in one function of their own that the sums call once per block or
+// sub-block. A WebAssembly engine puts its optimised translation of a function in place between
+// calls, never during one: a loop inside the function that runs a whole sum in one call would keep
+// the first, quick translation to its end. One function for every sum, because the WebAssembly
+// optimiser folds a function called from one place back into its caller. And the values here are
+// the loop's own, never in memory another function sees, so the optimised loop keeps them in
+// registers.
+[[gnu::noinline]] Series runBlock(Take take, Series v, Ext r, Counter offset, Counter first, Counter last) {
+    switch (take) {
+    case Take::AddFirst:
+        return termLoop<Take::AddFirst>(v, r, offset, first, last);
+    case Take::SubtractFirst:
+        return termLoop<Take::SubtractFirst>(v, r, offset, first, last);
+    case Take::AddNew:
+        return termLoop<Take::AddNew>(v, r, offset, first, last);
+    case Take::Nothing:
+        break;
+    }
+    return termLoop<Take::Nothing>(v, r, offset, first, last);
+}
+
+// runBlock from k to last, with k moved on past last as a for loop leaves it.
+void runTerms(Take take, Ext& sum, Ext& term, Ext r, Counter offset, Counter& k, Counter last) {
+    const Series v = runBlock(take, {sum, term}, r, offset, k, last);
+    sum = v.sum;
+    term = v.term;
+    k += 2 * passes(k, last);
+}
 
 // Sums whose terms leave the extended range.
 //
@@ -198,10 +270,7 @@ Ext TProb(std::int32_t df, Ext t, RunControl* control) {
     // 0 <= a <= 1 and k >= 2: the terms only shrink, from the first one on.
     while (k <= df) {
         const Counter first = k;
-        for (const Counter last = blockEnd(k, df); k <= last; k += 2) {
-            s = s + term;
-            term = ext(k - 1) * term * a / ext(k);
-        }
+        runTerms(Take::AddFirst, s, term, a, -1, k, blockEnd(k, df));
         checkpoint(control, passes(first, k - 2));
         if (k <= df && s + term == s) {
             skip(control, passes(k, df));
@@ -246,13 +315,9 @@ Ext FProb(std::int32_t df1, std::int32_t df2, Ext f, RunControl* control) {
                     scaled = true;
                 if (scaled) {
                     keepInRange(term, scale);
-                    for (; k <= last; k += 2)
-                        term = ext(k - 1) * term * y / ext(k);
+                    runTerms(Take::Nothing, theta, term, y, -1, k, last);
                 } else {
-                    for (; k <= last; k += 2) {
-                        theta = theta + term;
-                        term = ext(k - 1) * term * y / ext(k);
-                    }
+                    runTerms(Take::AddFirst, theta, term, y, -1, k, last);
                 }
             }
             checkpoint(control, passes(first, k - 2));
@@ -274,15 +339,10 @@ Ext FProb(std::int32_t df1, std::int32_t df2, Ext f, RunControl* control) {
                         keepInRange(term, scale);
                     }
                 }
-                if (scaled) {
-                    for (; k <= last; k += 2)
-                        term = ext(k + m - 2) * term * x / ext(k);
-                } else {
-                    for (; k <= last; k += 2) {
-                        theta = theta - term;
-                        term = ext(k + m - 2) * term * x / ext(k);
-                    }
-                }
+                if (scaled)
+                    runTerms(Take::Nothing, theta, term, x, m - 2, k, last);
+                else
+                    runTerms(Take::SubtractFirst, theta, term, x, m - 2, k, last);
             }
             checkpoint(control, passes(first, k - 2));
             // Past the peak a scaled term, and every later one, is too small to reach theta.
@@ -319,14 +379,11 @@ Ext FProb(std::int32_t df1, std::int32_t df2, Ext f, RunControl* control) {
             const Counter first = k;
             for (const Counter blockLast = blockEnd(k, m - 1); k <= blockLast;) {
                 keepInRange(s, scale, term);
-                for (const Counter last = subBlockEnd(k, blockLast); k <= last; k += 2) {
-                    term = ext(k + n - 2) * term * y / ext(k);
-                    s = s + term;
-                }
+                runTerms(Take::AddNew, s, term, y, n - 2, k, subBlockEnd(k, blockLast));
             }
             checkpoint(control, passes(first, k - 2));
             if (k < m && pastPeak(k + n - 2, y, k)) {
-                const Ext next = ext(k + n - 2) * term * y / ext(k);
+                const Ext next = nextTerm(k + n - 2, term, y, Divisor(k));
                 if (s + next == s) {
                     skip(control, passes(k, m - 1));
                     break;

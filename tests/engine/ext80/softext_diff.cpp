@@ -271,6 +271,24 @@ DecimalText decimalText(Random& r) {
     return t;
 }
 
+// A whole number for the step from one term of a sum to the next, c * x * r / k: mostly below 2^32
+// (the counters of the sums, and the one pass for them), of every size below it, and at times zero,
+// negative or of 33 to 64 bits (the general operations then).
+std::int64_t wholeFactor(Random& r) {
+    switch (r.below(8)) {
+    case 0: {
+        static const std::int64_t edge[] = {0,           1,           2,          3,
+                                            -1,          0x7FFFFFFF,  0x80000000, 0xFFFFFFFF,
+                                            0x100000000, 0x100000001, INT64_MAX,  INT64_MIN};
+        return edge[r.below(12)];
+    }
+    case 1:
+        return static_cast<std::int64_t>(r.next()) >> r.below(64);
+    default:
+        return static_cast<std::int64_t>(r.next() >> (32 + r.below(32)));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -283,6 +301,7 @@ int main(int argc, char** argv) {
     Tally toDouble{"to double"}, fromDouble{"from double"}, toI64{"to int64"}, toI32{"to int32"};
     Tally fromI64{"from int64"}, fromI32{"from int32"};
     Tally digits{"digits"}, reading{"reading"}, scale{"scale"}, exponent{"exponent"};
+    Tally step{"c * x * r / k"};
 
     const auto binary = [&](Tally& t, ExtBits a, ExtBits b, ExtBits soft, long double hw) {
         ++t.count;
@@ -308,6 +327,24 @@ int main(int argc, char** argv) {
         binary(mul, a, b, (sa * sb).bits(), ha * hb);
         binary(div, a, b, (sa / sb).bits(), ha / hb);
         binary(sqrt, a, a, SoftExt::sqrt(sa).bits(), x87::squareRoot(ha));
+        {
+            // The three operations of a term's step, each rounded by the x87 in turn.
+            const std::int64_t c = wholeFactor(r);
+            const std::int64_t k = wholeFactor(r);
+            volatile long double product = static_cast<long double>(c) * ha;
+            product = product * hb;
+            const ExtBits hw = bitsOfHard(product / static_cast<long double>(k));
+            const ExtBits sw = SoftExt::productQuotient(c, sa, sb, k).bits();
+            ++step.count;
+            if (fieldOf(sw) == 0 && sw.significand != 0)
+                ++step.subnormal;
+            if (fieldOf(sw) == MaxField && sw.significand == IntegerBit && fieldOf(a) != MaxField &&
+                fieldOf(b) != MaxField)
+                ++step.overflow;
+            if (!same(sw, hw))
+                step.fail(std::to_string(c) + " * " + show(a) + " * " + show(b) + " / " + std::to_string(k) +
+                          ": soft " + show(sw) + ", x87 " + show(hw));
+        }
         // Powers of two and exponents, for the encodings arithmetic makes (scalbnl is glibc's C code
         // and reads the refused encodings its own way).
         if (!SoftExt::fromBits(a).isNaN() || (a.significand >> 62) == 3) {
@@ -410,7 +447,7 @@ int main(int argc, char** argv) {
     std::uint64_t failures = 0;
     std::uint64_t total = 0;
     std::printf("softext_diff: seed %" PRIu64 ", %.1f s\n", seed, seconds);
-    for (const Tally* t : {&add, &sub, &mul, &div, &sqrt, &cmp, &toDouble, &fromDouble, &toI64, &toI32,
+    for (const Tally* t : {&add, &sub, &mul, &div, &step, &sqrt, &cmp, &toDouble, &fromDouble, &toI64, &toI32,
                            &fromI64, &fromI32, &scale, &exponent, &digits, &reading}) {
         std::printf("  %-12s %12" PRIu64 " operations, %" PRIu64 " mismatches", t->name, t->count,
                     t->failures);

@@ -1,7 +1,7 @@
 // The 128-bit primitives against the compiler's own unsigned __int128 arithmetic, a separate
-// implementation: the long division in 32-bit digits, its shortcut for divisors of at most 32
-// significant bits, and the shifts written on words (the soft build's and WebAssembly's way), and
-// the hardware's division and shifts elsewhere.
+// implementation: the long division in 32-bit digits, the products of 32-bit digits and the shifts
+// written on words (the soft build's and WebAssembly's way), and the hardware's division, products
+// and shifts elsewhere; the division by a whole number of 32 bits through its reciprocal everywhere.
 #include "engine/ext80/wide.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +56,41 @@ TEST(Wide, DividesAsTheCompilersOwnDivisionDoes) {
     }
 }
 
+// Division by a whole number of 32 bits through its reciprocal, as our type divides by the sums'
+// counters where the primitives go by words (and tested everywhere), against the compiler's own
+// division: the divisors at both ends of [2^31, 2^32) and random ones, with dividends whose estimate
+// falls one short, is exact, or carries into a 65th bit.
+TEST(Wide, DividesByAWholeNumberThroughItsReciprocal) {
+    const auto check = [](std::uint64_t n, int shift, std::uint64_t d) {
+        const U128 dividend = U128{n} << shift;
+        std::uint64_t remainder = 0;
+        const std::uint64_t q = divideByReciprocal(n, shift, d, reciprocal32(d), remainder);
+        ASSERT_TRUE(U128{q} == dividend / d) << n << " << " << shift << " / " << d;
+        ASSERT_EQ(remainder, static_cast<std::uint64_t>(dividend % d)) << n << " << " << shift << " / " << d;
+    };
+    constexpr std::uint64_t Ones = ~std::uint64_t{0};
+    for (const std::uint64_t d : {0x80000000u, 0x80000001u, 0xFFFFFFFFu, 0xFFFFFFFEu, 0xC0000000u}) {
+        EXPECT_TRUE(U128{reciprocal32(d)} + (U128{1} << 64) == (U128{Ones} << 32 | 0xFFFFFFFFu) / d) << d;
+        // n * 2^32 / d for n just below d * 2^32 (the largest quotients), and n * 2^31 / d for n up
+        // to 2^64 - 1.
+        for (const std::uint64_t n : {(d << 32) - 1, (d << 32) - d, (d - 1) << 32, std::uint64_t{1} << 63}) {
+            if (n < d << 32)
+                check(n, 32, d);
+        }
+        for (const std::uint64_t n : {Ones, Ones - 1, d << 32, (d << 32) - 1, std::uint64_t{1} << 63})
+            check(n, 31, d);
+    }
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 300000; ++i) {
+        const std::uint64_t d = (random() >> 33) | 0x80000000u;
+        const std::uint64_t n = random() | (std::uint64_t{1} << 63);
+        EXPECT_TRUE(U128{reciprocal32(d)} + (U128{1} << 64) == (U128{Ones} << 32 | 0xFFFFFFFFu) / d) << d;
+        check(n, n < d << 32 ? 32 : 31, d);
+        if (HasFailure())
+            break;
+    }
+}
+
 TEST(Wide, ShiftsAsTheCompilersOwnShiftsDo) {
     std::mt19937_64 random(5);
     for (int i = 0; i < 100000; ++i) {
@@ -73,6 +108,22 @@ TEST(Wide, ShiftsAsTheCompilersOwnShiftsDo) {
 
 TEST(Wide, MultipliesAndFindsTheTopBit) {
     std::mt19937_64 random(11);
+    // The 64-bit product (in 32-bit digits where the primitives go by words) and the product by a
+    // whole number below 2^32 as our type holds it, against the compiler's own 128-bit product.
+    constexpr std::uint64_t Ones = ~std::uint64_t{0};
+    for (const std::uint64_t a :
+         {Ones, std::uint64_t{1} << 63, Ones << 32, std::uint64_t{0xFFFFFFFFu}, std::uint64_t{0}}) {
+        for (const std::uint64_t w :
+             {std::uint64_t{0xFFFFFFFFu}, std::uint64_t{1}, std::uint64_t{0x80000000u}}) {
+            EXPECT_TRUE(multiply64(a, w << 32) == (U128{a} * (w << 32))) << a << " " << w;
+            EXPECT_TRUE(multiplyShifted32(a, w) == (U128{a} * w << 32)) << a << " " << w;
+        }
+    }
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint64_t a = random(), b = random() >> (random() % 64), w = random() >> 32;
+        ASSERT_TRUE(multiply64(a, b) == U128{a} * b) << a << " " << b;
+        ASSERT_TRUE(multiplyShifted32(a, w) == (U128{a} * w << 32)) << a << " " << w;
+    }
     for (int i = 0; i < 100000; ++i) {
         const U128 a = join(random(), random()), b = join(random(), random());
         const U256 p = multiply(a, b);
