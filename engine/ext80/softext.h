@@ -203,9 +203,10 @@ private:
     // quotient() for sy = d * 2^32 with d in [2^31, 2^32), through d's reciprocal (wide.h).
     static U128 quotientByReciprocal(std::uint64_t sx, std::uint64_t d, std::uint64_t reciprocal,
                                      std::int32_t& exponent);
-    // Whether 1 <= k < 2^32.
+    // Whether 1 <= k < 2^32: one comparison, made on the unsigned value so that the smallest int64
+    // wraps as every other negative number does instead of overflowing.
     static constexpr bool isSmallWhole(std::int64_t k) {
-        return static_cast<std::uint64_t>(k - 1) < 0xFFFFFFFFu;
+        return static_cast<std::uint64_t>(k) - 1 < 0xFFFFFFFFu;
     }
     // The cores of + - * /, on signs, biased exponents and significands: the operands of the inline
     // paths, and those of the general functions once they have dealt with their special operands
