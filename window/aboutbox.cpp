@@ -1,6 +1,7 @@
 #include "window/aboutbox.h"
 
 #include "window/platform/placement.h"
+#include "window/platform/showmodal.h"
 
 #include <QFrame>
 #include <QIcon>
@@ -33,8 +34,7 @@ QLabel* label(const QString& text, int x, int y, QWidget* parent) {
 TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("バージョン情報"));
-    // A dialog border: fixed size, a close box and nothing else.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(ModalBoxFlags);
     setFixedSize(292, 166);
     setFont(arial13());
 

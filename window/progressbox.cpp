@@ -2,6 +2,7 @@
 
 #include "engine/stats/runcontrol.h"
 #include "window/platform/placement.h"
+#include "window/platform/showmodal.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -11,7 +12,7 @@
 TProgressBox::TProgressBox(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("ProgressBox"));
     setWindowTitle(QStringLiteral("計算中"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(ModalBoxFlags);
     setFixedSize(260, 104);
 
     Message = new QLabel(QStringLiteral("計算しています…"), this);

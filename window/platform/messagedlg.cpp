@@ -69,7 +69,7 @@ TMessageBox::TMessageBox(BoxIcon icon, const QString& caption, const QString& te
     : QDialog(owner), text_(text) {
     setObjectName(QStringLiteral("MessageBox"));
     setWindowTitle(caption);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(ModalBoxFlags);
     setAccessibleDescription(text);
 
     Icon = new QLabel;
