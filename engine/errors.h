@@ -23,6 +23,17 @@ public:
 // errors), and the run's 32-bit integer range.
 enum class ErrorKind { NotANumber, NotAnInteger, ZeroDivide, InvalidOp, Overflow, IntOverflow };
 
+// The floating-point conditions alone: the kinds an EMathError carries. They are a kind of their own
+// so that the arithmetic can raise nothing else (a conversion or range kind there does not compile),
+// and each has the value of the ErrorKind of the same name, so that the two never need a table.
+enum class MathErrorKind {
+    ZeroDivide = static_cast<int>(ErrorKind::ZeroDivide),
+    InvalidOp = static_cast<int>(ErrorKind::InvalidOp),
+    Overflow = static_cast<int>(ErrorKind::Overflow),
+};
+
+constexpr ErrorKind errorKind(MathErrorKind kind) noexcept { return static_cast<ErrorKind>(kind); }
+
 // The kind's name in English: the what() of the errors that carry no words of their own.
 const char* ErrorName(ErrorKind kind) noexcept;
 
@@ -37,9 +48,7 @@ private:
     ErrorKind kind_;
 };
 
-// The floating-point conditions that end a calculation.
-enum class MathErrorKind { ZeroDivide, InvalidOp, Overflow };
-
+// A floating-point condition that ended a calculation.
 class EMathError : public Exception {
 public:
     explicit EMathError(MathErrorKind kind);

@@ -14,6 +14,9 @@ const char* mathErrorText(MathErrorKind kind) noexcept;
 // The message of the run's 32-bit integer range.
 inline constexpr const char* IntOverflowText = "自由度が整数の範囲を超えています";
 
+// The message of a copy to the clipboard that the system did not take.
+inline constexpr const char* ClipboardErrorText = "クリップボードを開くことができません";
+
 // What the user reads of an error: the message of its kind for the arithmetic's errors, and for
 // any other error (a number text's, the clipboard's) the message it carries.
 std::string ErrorText(const std::exception& error);
