@@ -1,12 +1,13 @@
 #include "engine/texts/clipboardreport.h"
 
+#include "engine/texts/crlf.h"
+
 #include <string_view>
 #include <utility>
 
 namespace meandiff {
 
 std::string MakeClipboardReport(const ClipboardTexts& t) {
-    constexpr std::string_view CrLf = "\r\n";
     // The labels are the report's own, not the window's: full-width digits and "Ｆ", "検定方法",
     // and "確率" for both probabilities; the statistic comes before its p value and the degrees of
     // freedom.

@@ -38,6 +38,9 @@ const char* give(std::string text) {
 
 std::string_view view(const char* text, std::size_t size) { return {text, size}; }
 
+// The hexadecimal digits of JSON's escapes and of the record's fields.
+constexpr char Hex[] = "0123456789abcdef";
+
 // A JSON string: quotes, backslashes and control characters escaped; other bytes as they are, so
 // UTF-8 stays UTF-8.
 void appendJson(std::string& out, std::string_view text) {
@@ -48,10 +51,9 @@ void appendJson(std::string& out, std::string_view text) {
             out += '\\';
             out += c;
         } else if (byte < 0x20) {
-            constexpr char hex[] = "0123456789abcdef";
             out += "\\u00";
-            out += hex[byte >> 4];
-            out += hex[byte & 15];
+            out += Hex[byte >> 4];
+            out += Hex[byte & 15];
         } else {
             out += c;
         }
@@ -91,7 +93,6 @@ private:
 
 // The record's fields in a fixed order, each as hexadecimal digits: doubles and integers by their
 // bits, texts by their bytes; fields separated by ";". Exact and independent of any locale.
-constexpr char Hex[] = "0123456789abcdef";
 
 void putBits(std::string& out, std::uint64_t bits, int digits) {
     for (int i = digits - 1; i >= 0; --i)
