@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { answerBox, clipboard, enterInputs, inEachBrowser, nativeLines, openCalculator, results, serve, site, tab, unescaped } from './browser.mjs';
+import { answerBox, clipboard, enterInputs, inEachBrowser, nativeReport, openCalculator, results, serve, site, tab } from './browser.mjs';
 
 const Example = ['9', '48', '6', '11', '41', '5'];
 const release = join(dirname(fileURLToPath(import.meta.url)), '../release.mjs');
@@ -81,8 +81,7 @@ inEachBrowser((b) => {
         assert.equal((await results(page))[4], '0.0106616676096133');
         await page.click('#CopyBtn');
         assert.equal(await answerBox(page), '情報|クリップボードにコピーしました。');
-        const report = nativeLines([['run', ...Example, '0.05', '2', '0']]).find((l) => l.startsWith('  report '));
-        assert.equal(await clipboard(page), unescaped(report.slice('  report '.length)));
+        assert.equal(await clipboard(page), nativeReport(Example, '0.05', '2', '0'));
         const help = await page.evaluate(async () => (await fetch('help.html')).ok);
         assert.equal(help, true);
         await page.close();

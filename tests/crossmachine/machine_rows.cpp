@@ -1,0 +1,103 @@
+// machine_rows: the engine's rows (rows.h) with every calculation through the session, as the window
+// and the batch make it, so that builds on different machines can be compared byte for byte: the x87,
+// our own extended type, arm64 (scripts/compare-platforms.sh), and the engine of another commit
+// (tests/tools/compare-calculations.sh).
+//
+//   machine_rows table tests/crossmachine/engine_rows.tsv
+//   machine_rows random SEED COUNT
+//   machine_rows calcs tests/tools/test-table-rows.tsv
+#include "engine/errors.h"
+#include "engine/stats/fparith.h"
+#include "engine/stats/testprocedure.h"
+#include "engine/texts/errortexts.h"
+#include "engine/texts/numtext.h"
+#include "engine/texts/session.h"
+#include "tests/crossmachine/rows.h"
+
+#include <bit>
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using namespace meandiff;
+
+std::string hexOf(double value) {
+    char hex[20];
+    std::snprintf(hex, sizeof hex, "%016" PRIx64, std::bit_cast<std::uint64_t>(value));
+    return hex;
+}
+
+// Every stored field of the record, doubles as their bits.
+std::string recordBits(const TestRecord& r) {
+    std::string out;
+    for (const double d : {r.Mean1, r.Mean2, r.Sd1, r.Sd2, r.PooledSd, r.Var1, r.Var2, r.ZValue, r.FValue,
+                           r.TValue, r.DegFree, r.ProbT, r.ProbF, r.SigLevelValue, r.FTestLevel})
+        out += hexOf(d) + ' ';
+    for (const std::int32_t i :
+         {r.Count1, r.Count2, r.FDegFree1, r.FDegFree2, static_cast<std::int32_t>(r.TestMode)})
+        out += std::to_string(i) + ' ';
+    out += r.EqualVariance ? "equal " : "unequal ";
+    out += r.VarianceVerdict + ' ' + r.NullVerdict;
+    return out;
+}
+
+class SessionCalculator : public rows::Calculator {
+public:
+    // The six texts go through the field checks, then Calculate runs and, when it completes, its texts
+    // fill the result fields; then the Copy command's report.
+    rows::Calculation calculate(const rows::Fields& f) override {
+        rows::Calculation c{"completed", rows::typedTexts(f), {}, {}};
+        ClipboardTexts& w = c.shown;
+        TestRecord r;
+        // A refused entry shows its message and gets the field's value back in its normal form.
+        const auto check = [&](std::string& text, InputField field) {
+            const FieldCheck result = CheckField(r, field, text);
+            if (!result.accepted) {
+                c.outcome = c.outcome == "completed" ? "refused:" : c.outcome;
+                c.outcome += ' ' + result.message;
+                text = result.restored;
+            }
+        };
+        check(w.NSamples1, InputField::NSamples1);
+        check(w.Mean1, InputField::Mean1Edit);
+        check(w.Sd1, InputField::Sd1Edit);
+        check(w.NSamples2, InputField::NSamples2);
+        check(w.Mean2, InputField::Mean2Edit);
+        check(w.Sd2, InputField::Sd2Edit);
+        if (c.outcome == "completed") {
+            // The run itself, not the session's report of it, so that an error reads without the
+            // general error display's period, as the rows always have.
+            try {
+                const TestChoices choices{fp::toDouble(StrToFloat(w.SigLevel, ".")), f[7] != "1",
+                                          f[8] == "1"};
+                if (RunTest(r, choices) == RunOutcome::GuardRefused) {
+                    c.outcome = std::string("guard: ") + GuardMessage;
+                } else {
+                    const ResultTexts t = MakeResultTexts(r);
+                    w.FValue = t.FValueText.value_or(w.FValue);
+                    w.ProbF = t.ProbFText.value_or(w.ProbF);
+                    w.TValue = t.TValueText;
+                    w.DegFree = t.DegFreeText.value_or(w.DegFree);
+                    w.ProbT = t.ProbTText;
+                    w.Conclusion = t.ConclusionText;
+                }
+            } catch (const Exception& e) {
+                c.outcome = std::string("error: ") + ErrorText(e);
+            }
+        }
+        c.record = recordBits(r);
+        c.report = MakeClipboardReport(w);
+        return c;
+    }
+
+    void setSeparator(const std::string& separator) override { SetDecimalSeparator(separator); }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    SessionCalculator calculator;
+    return rows::rowsMain(argc, argv, calculator);
+}
