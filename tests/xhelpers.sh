@@ -1,9 +1,6 @@
 # Helpers for scripts that drive meandiff in an X server; sourced, not run.
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source "${BASH_SOURCE[0]%/*}/fail.sh"
 
 # Every wait polls until its condition holds, for at most 30 seconds: no fixed sleeps.
 wait_until() {

@@ -8,10 +8,7 @@ cd "$(dirname "$0")/../.."
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source tests/fail.sh
 
 if dpkg-query -W -f='${Status}' meandiff 2>/dev/null | grep -q "install ok installed"; then
     echo "package test skipped: a meandiff package is installed on this machine already"
