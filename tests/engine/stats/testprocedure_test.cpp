@@ -19,6 +19,8 @@ namespace {
 const TestChoices tTwoSided{0.05, true, false};
 const TestChoices tOneSided{0.05, false, false};
 const TestChoices zTwoSided{0.05, true, true};
+const TestChoices zOneSided{0.05, false, true};
+const TestChoices zOneSidedAt01{0.01, false, true};
 
 // Marks every field a run may write, so that a test can tell which ones it did write.
 TestRecord withSentinels(TestRecord r) {
@@ -98,30 +100,10 @@ TEST(RunTest, WorkedExamples) {
          "0.0001619", "1.53392997769474", "10.1206225680934", "0.07803", NotRejectedText},
         {"z", inputs(25, 52, 10, 25, 47, 10), zTwoSided, TestKind::Z, nullptr, 0, 0, nullptr,
          "1.76776695296637", nullptr, "0.07710", NotRejectedText},
-        {"z, one-sided",
-         inputs(25, 52, 10, 25, 47, 10),
-         {0.05, false, true},
-         TestKind::Z,
-         nullptr,
-         0,
-         0,
-         nullptr,
-         "1.76776695296637",
-         nullptr,
-         "0.0385499358717709",
-         RejectedText},
-        {"z, one-sided at 0.01",
-         inputs(25, 52, 10, 25, 47, 10),
-         {0.01, false, true},
-         TestKind::Z,
-         nullptr,
-         0,
-         0,
-         nullptr,
-         "1.76776695296637",
-         nullptr,
-         "0.0385499358717709",
-         NotRejectedText},
+        {"z, one-sided", inputs(25, 52, 10, 25, 47, 10), zOneSided, TestKind::Z, nullptr, 0, 0, nullptr,
+         "1.76776695296637", nullptr, "0.0385499358717709", RejectedText},
+        {"z, one-sided at 0.01", inputs(25, 52, 10, 25, 47, 10), zOneSidedAt01, TestKind::Z, nullptr, 0, 0,
+         nullptr, "1.76776695296637", nullptr, "0.0385499358717709", NotRejectedText},
     };
     for (const Row& row : rows) {
         TestRecord r = withSentinels(row.inputs);
@@ -254,7 +236,7 @@ TEST(RunTest, EdgeOutcomes) {
     EXPECT_EQ(negative.Var1, 4);
 
     TestRecord z = inputs(25, 3, 10, 25, 3, 10);
-    RunTest(z, {0.05, false, true});
+    RunTest(z, zOneSided);
     EXPECT_EQ(z.ZValue, 0);
     EXPECT_EQ(z.ProbT, 0.5);
 }
