@@ -22,6 +22,7 @@
 // rounding routine. The encoding's fields are those of engine/ext80/format.h.
 namespace meandiff::fp {
 
+// The term step's one pass (engine/ext80/termstep.h), a friend of the type.
 class SoftExt;
 class Divisor;
 SoftExt productQuotient(std::int64_t c, SoftExt x, SoftExt r, Divisor k);
