@@ -16,8 +16,9 @@ constexpr std::chrono::milliseconds ProgressInterval{50};
 
 } // namespace
 
-BackgroundRun::BackgroundRun(const meandiff::TestRecord& record, meandiff::WindowChoices choices)
-    : record_(record), choices_(std::move(choices)), thread_([this] { work(); }) {}
+BackgroundRun::BackgroundRun(const meandiff::TestRecord& record, meandiff::WindowChoices choices,
+                             meandiff::NumberFormat format)
+    : record_(record), choices_(std::move(choices)), format_(format), thread_([this] { work(); }) {}
 
 BackgroundRun::~BackgroundRun() {
     control_.cancel();
@@ -26,7 +27,7 @@ BackgroundRun::~BackgroundRun() {
 }
 
 void BackgroundRun::work() {
-    meandiff::RunReport report = meandiff::RunAndReport(record_, choices_, &control_);
+    meandiff::RunReport report = meandiff::RunAndReport(record_, choices_, format_, &control_);
     const std::lock_guard lock(mutex_);
     report_ = std::move(report);
     done_ = true;

@@ -2,6 +2,7 @@
 #include "window/mainform.h"
 
 #include "engine/texts/session.h"
+#include "window/application.h"
 #include "window/platform/messagedlg.h"
 
 #include <QApplication>
@@ -29,7 +30,8 @@ void setResultEdit(QLineEdit* edit, bool enabled) {
 // A refused entry is answered with its message, and the field gets back its previous value in the
 // normal form. An accepted one stays on screen exactly as typed. Returns whether it accepted.
 bool TForm1::checkField(NumberField* edit, meandiff::InputField field) {
-    const meandiff::FieldCheck check = meandiff::CheckField(Record, field, edit->text().toStdString());
+    const meandiff::FieldCheck check = meandiff::CheckField(Record, field, edit->text().toStdString(),
+                                                            Application::instance()->numberFormat());
     if (!check.accepted) {
         MessageDlg(QString::fromStdString(check.message), TMsgDlgType::mtError);
         edit->setText(QString::fromStdString(check.restored));

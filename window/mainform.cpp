@@ -316,7 +316,9 @@ void TForm1::Calculate() {
         return;
     const meandiff::WindowChoices choices{SigLevel->ItemText().toStdString(), KindOfTest->ItemIndex() == 0,
                                           IsSdKnown->isChecked()};
-    BackgroundRun run(Record, choices);
+    // The format as the locale is now: a locale changed during the run changes the next run's texts,
+    // never this one's.
+    BackgroundRun run(Record, choices, Application::instance()->numberFormat());
     activeRun_ = &run;
     const meandiff::RunReport report = [&] {
         // The busy cursor over every control of the window at once, the fields and the button under
@@ -344,7 +346,9 @@ void TForm1::Calculate() {
     }
 }
 
-void TForm1::ShowResults() { showResultTexts(meandiff::MakeResultTexts(Record)); }
+void TForm1::ShowResults() {
+    showResultTexts(meandiff::MakeResultTexts(Record, Application::instance()->numberFormat()));
+}
 
 void TForm1::showResultTexts(const meandiff::ResultTexts& texts) {
     if (texts.FValueText)

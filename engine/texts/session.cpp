@@ -25,31 +25,33 @@ std::optional<InputField> FieldNamed(std::string_view name) {
     return std::nullopt;
 }
 
-FieldCheck CheckField(TestRecord& record, InputField field, std::string_view text) {
+FieldCheck CheckField(TestRecord& record, InputField field, std::string_view text,
+                      const NumberFormat& format) {
     switch (field) {
     case InputField::NSamples1:
         return CheckSizeField(text, record.Count1);
     case InputField::NSamples2:
         return CheckSizeField(text, record.Count2);
     case InputField::Mean1Edit:
-        return CheckRealField(text, record.Mean1);
+        return CheckRealField(text, record.Mean1, format);
     case InputField::Mean2Edit:
-        return CheckRealField(text, record.Mean2);
+        return CheckRealField(text, record.Mean2, format);
     case InputField::Sd1Edit:
-        return CheckRealField(text, record.Sd1);
+        return CheckRealField(text, record.Sd1, format);
     case InputField::Sd2Edit:
-        return CheckRealField(text, record.Sd2);
+        return CheckRealField(text, record.Sd2, format);
     }
     return {};
 }
 
-RunReport RunAndReport(TestRecord& record, const WindowChoices& choices, RunControl* control) {
+RunReport RunAndReport(TestRecord& record, const WindowChoices& choices, const NumberFormat& format,
+                       RunControl* control) {
     using End = RunReport::End;
     TestRecord run = record;
     try {
         // The level items are the program's own texts, written with "." whatever the user's
         // separator, so reading one never fails; it is read as the window reads any number.
-        const TestChoices test{fp::toDouble(StrToFloat(choices.levelText, ".")), choices.twoSided,
+        const TestChoices test{fp::toDouble(StrToFloat(choices.levelText, ProgramFormat)), choices.twoSided,
                                choices.sdKnown};
         if (RunTest(run, test, control) == RunOutcome::GuardRefused)
             return {End::Refused, GuardMessage, {}, {}};
@@ -61,7 +63,7 @@ RunReport RunAndReport(TestRecord& record, const WindowChoices& choices, RunCont
         return {End::Failed, GeneralErrorText(e), {}, KindOf(e)};
     }
     record = std::move(run);
-    return {End::Done, {}, MakeResultTexts(record), {}};
+    return {End::Done, {}, MakeResultTexts(record, format), {}};
 }
 
 bool SetReportItem(ClipboardTexts& texts, std::string_view name, std::string value) {
