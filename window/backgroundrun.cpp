@@ -1,5 +1,6 @@
 #include "window/backgroundrun.h"
 
+#include "engine/texts/form.h"
 #include "window/progressbox.h"
 
 #include <QEventLoop>
@@ -12,7 +13,6 @@ namespace {
 // How long a run is waited for without handling events: ordinary runs take microseconds, and
 // the window need not repaint for them.
 constexpr std::chrono::milliseconds DirectWait{20};
-constexpr std::chrono::milliseconds ProgressInterval{50};
 
 } // namespace
 
@@ -69,7 +69,7 @@ meandiff::RunReport BackgroundRun::wait(QWidget* owner, std::chrono::millisecond
         QTimer::singleShot(std::max(boxDelay - DirectWait, std::chrono::milliseconds{0}), &progress,
                            [&progress, &update] {
                                update();
-                               progress.start(ProgressInterval);
+                               progress.start(meandiff::form::ProgressInterval);
                            });
         // Ends when the worker says so, or early when the application quits (its main window closed
         // during the run): then the run is cancelled and its end waited for below.

@@ -1,6 +1,7 @@
 // The six input fields' checks and the known-SD switch.
 #include "window/mainform.h"
 
+#include "engine/texts/form.h"
 #include "engine/texts/session.h"
 #include "window/application.h"
 #include "window/platform/messagedlg.h"
@@ -51,7 +52,8 @@ void TForm1::IsSdKnownClick() {
     const bool known = IsSdKnown->isChecked();
     setResultEdit(FValueEdit, !known);
     setResultEdit(ProbFEdit, !known);
-    Label9->setText(known ? QStringLiteral("ｚ値") : QStringLiteral("ｔ値"));
+    const std::string_view label = meandiff::form::StatisticLabel(known);
+    Label9->setText(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
     TValueEdit->setAccessibleName(Label9->text());
     setResultEdit(DegFreeEdit, !known);
 }
