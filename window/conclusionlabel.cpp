@@ -1,5 +1,7 @@
 #include "window/conclusionlabel.h"
 
+#include "engine/texts/crlf.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextOption>
@@ -18,7 +20,7 @@ TConclusionLabel::Layout TConclusionLabel::layout() const {
     QTextOption option(Qt::AlignLeft);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     qreal y = 0;
-    for (const QString& paragraph : text().split(QStringLiteral("\r\n"))) {
+    for (const QString& paragraph : text().split(QLatin1String(meandiff::CrLf))) {
         auto textLayout = std::make_unique<QTextLayout>(paragraph, font());
         textLayout->setTextOption(option);
         textLayout->beginLayout();

@@ -10,6 +10,7 @@
 #include "engine/stats/fparith.h"
 #include "engine/stats/testprocedure.h"
 #include "engine/texts/errortexts.h"
+#include "engine/texts/numberformat.h"
 #include "engine/texts/numtext.h"
 #include "engine/texts/session.h"
 #include "tests/crossmachine/rows.h"
@@ -53,7 +54,7 @@ public:
         TestRecord r;
         // A refused entry shows its message and gets the field's value back in its normal form.
         const auto check = [&](std::string& text, InputField field) {
-            const FieldCheck result = CheckField(r, field, text);
+            const FieldCheck result = CheckField(r, field, text, format_);
             if (!result.accepted) {
                 c.outcome = c.outcome == "completed" ? "refused:" : c.outcome;
                 c.outcome += ' ' + result.message;
@@ -70,12 +71,12 @@ public:
             // The run itself, not the session's report of it, so that an error reads without the
             // general error display's period, as the rows always have.
             try {
-                const TestChoices choices{fp::toDouble(StrToFloat(w.SigLevel, ".")), f[7] != "1",
+                const TestChoices choices{fp::toDouble(StrToFloat(w.SigLevel, ProgramFormat)), f[7] != "1",
                                           f[8] == "1"};
                 if (RunTest(r, choices) == RunOutcome::GuardRefused) {
                     c.outcome = std::string("guard: ") + GuardMessage;
                 } else {
-                    const ResultTexts t = MakeResultTexts(r);
+                    const ResultTexts t = MakeResultTexts(r, format_);
                     w.FValue = t.FValueText.value_or(w.FValue);
                     w.ProbF = t.ProbFText.value_or(w.ProbF);
                     w.TValue = t.TValueText;
@@ -92,7 +93,12 @@ public:
         return c;
     }
 
-    void setSeparator(const std::string& separator) override { SetDecimalSeparator(separator); }
+    void setSeparator(const std::string& separator) override {
+        format_ = NumberFormat::WithSeparator(separator);
+    }
+
+private:
+    NumberFormat format_ = ProgramFormat;
 };
 
 } // namespace

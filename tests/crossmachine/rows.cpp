@@ -4,7 +4,9 @@
 #include "engine/ext80/ext.h"
 #include "engine/stats/prob.h"
 #include "engine/texts/errortexts.h"
+#include "engine/texts/form.h"
 #include "engine/texts/fullwidth.h"
+#include "engine/texts/numberformat.h"
 #include "engine/texts/numtext.h"
 #include "tests/tools/linetext.h"
 
@@ -56,10 +58,10 @@ void calcRow(std::string& out, const Fields& f, Calculator& calculator) {
 }
 
 // A value as text and as bits, or the error its call raised.
-template <typename Call> void valueRow(std::string& out, Call call) {
+template <typename Call> void valueRow(std::string& out, const NumberFormat& format, Call call) {
     try {
         const fp::Ext value = call();
-        out += '\t' + FloatToStr(value) + '\t' + hexOf(value);
+        out += '\t' + FloatToStr(value, format) + '\t' + hexOf(value);
     } catch (const Exception& e) {
         out += std::string("\terror: ") + ErrorText(e);
     }
@@ -70,7 +72,9 @@ template <typename Call> void valueRow(std::string& out, Call call) {
     std::exit(2);
 }
 
-void writeRow(std::string& out, const Fields& f, Calculator& calculator) {
+// The row's line. The numbers of distribution functions and number texts are written and read in
+// the format the rows have come to (ProgramFormat until a separator row).
+void writeRow(std::string& out, const Fields& f, Calculator& calculator, NumberFormat& format) {
     const std::string& kind = f[0];
     const auto need = [&f](std::size_t n) {
         if (f.size() != n)
@@ -88,16 +92,17 @@ void writeRow(std::string& out, const Fields& f, Calculator& calculator) {
         calcRow(out, f, calculator);
     } else if (kind == "normal") {
         need(2);
-        valueRow(out, [&] { return NormalProb(StrToFloat(f[1])); });
+        valueRow(out, format, [&] { return NormalProb(StrToFloat(f[1], format)); });
     } else if (kind == "t") {
         need(3);
-        valueRow(out, [&] { return TProb(StrToInt(f[1]), StrToFloat(f[2])); });
+        valueRow(out, format, [&] { return TProb(StrToInt(f[1]), StrToFloat(f[2], format)); });
     } else if (kind == "f") {
         need(4);
-        valueRow(out, [&] { return FProb(StrToInt(f[1]), StrToInt(f[2]), StrToFloat(f[3])); });
+        valueRow(out, format,
+                 [&] { return FProb(StrToInt(f[1]), StrToInt(f[2]), StrToFloat(f[3], format)); });
     } else if (kind == "real") {
         need(2);
-        valueRow(out, [&] { return StrToFloat(f[1]); });
+        valueRow(out, format, [&] { return StrToFloat(f[1], format); });
     } else if (kind == "int") {
         need(2);
         try {
@@ -110,7 +115,7 @@ void writeRow(std::string& out, const Fields& f, Calculator& calculator) {
         const std::uint64_t bits = std::strtoull(f[1].c_str(), nullptr, 16);
         double value; // by memcpy: emscripten's standard library has no bit_cast
         std::memcpy(&value, &bits, sizeof value);
-        out += '\t' + FloatToStr(value);
+        out += '\t' + FloatToStr(value, format);
     } else if (kind == "narrow") {
         need(2);
         out += '\t' + escapedLine(NarrowNumberText(f[1]));
@@ -119,6 +124,7 @@ void writeRow(std::string& out, const Fields& f, Calculator& calculator) {
         out += '\t' + escapedLine(EnteredNumberText(f[1]));
     } else if (kind == "separator") {
         need(2);
+        format = NumberFormat::WithSeparator(f[1]);
         calculator.setSeparator(f[1]);
     } else {
         unreadable("unknown row kind '" + kind + "'");
@@ -278,9 +284,9 @@ ClipboardTexts typedTexts(const Fields& f) {
     w.Mean2 = f[4];
     w.Sd2 = f[5];
     w.SigLevel = f[6];
-    w.KindOfTest = f[7] == "1" ? "片側検定" : "両側検定";
-    w.TLabel = f[8] == "1" ? "ｚ値" : "ｔ値";
-    w.Conclusion = "計算されていません。";
+    w.KindOfTest = form::KindItems[f[7] == "1" ? 1 : 0];
+    w.TLabel = form::StatisticLabel(f[8] == "1");
+    w.Conclusion = form::InitialConclusion;
     return w;
 }
 
@@ -289,12 +295,13 @@ int rowsMain(int argc, char** argv, Calculator& calculator) {
     if (args.empty())
         return usage();
     std::string out;
+    NumberFormat format = ProgramFormat;
     const auto flush = [&out] {
         std::fwrite(out.data(), 1, out.size(), stdout);
         out.clear();
     };
     const auto write = [&](const Fields& row) {
-        writeRow(out, row, calculator);
+        writeRow(out, row, calculator, format);
         if (out.size() > (1u << 20))
             flush();
     };

@@ -4,15 +4,16 @@
 // same to the last byte (engine.test.mjs).
 //
 //   enginetable table web/test/engine-table.tsv random SEED COUNT numbers SEED COUNT
+#include "engine/texts/clipboardreport.h"
+#include "engine/texts/form.h"
+#include "engine/texts/session.h"
 #include "tests/crossmachine/rows.h"
 #include "web/bridge/bridge.h"
 
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace {
 
@@ -54,11 +55,11 @@ public:
         rows::Calculation c{"completed", rows::typedTexts(f), {}, {}};
         ClipboardTexts& w = c.shown;
         std::string* const texts[] = {&w.NSamples1, &w.Mean1, &w.Sd1, &w.NSamples2, &w.Mean2, &w.Sd2};
-        const char* names[] = {"NSamples1", "Mean1Edit", "Sd1Edit", "NSamples2", "Mean2Edit", "Sd2Edit"};
-        for (std::size_t i = 0; i < 6; ++i) {
+        for (std::size_t i = 0; i < InputFields.size(); ++i) {
             std::string& text = *texts[i];
+            const std::string_view name = FieldName(InputFields[i]);
             const std::string check =
-                answer(md_check_field(names[i], std::strlen(names[i]), text.data(), text.size()));
+                answer(md_check_field(name.data(), name.size(), text.data(), text.size()));
             if (check.find("\"accepted\":true") == std::string::npos) {
                 c.outcome = c.outcome == "completed" ? "refused:" : c.outcome;
                 c.outcome += ' ' + *jsonField(check, "message");
@@ -94,12 +95,6 @@ public:
 private:
     // The window's items as md_report takes them: each name and text preceded by its length.
     static std::string reportItems(const ClipboardTexts& w) {
-        const std::pair<const char*, const std::string*> items[] = {
-            {"NSamples1", &w.NSamples1}, {"Mean1", &w.Mean1},           {"Sd1", &w.Sd1},
-            {"NSamples2", &w.NSamples2}, {"Mean2", &w.Mean2},           {"Sd2", &w.Sd2},
-            {"SigLevel", &w.SigLevel},   {"KindOfTest", &w.KindOfTest}, {"FValue", &w.FValue},
-            {"ProbF", &w.ProbF},         {"TLabel", &w.TLabel},         {"TValue", &w.TValue},
-            {"ProbT", &w.ProbT},         {"DegFree", &w.DegFree},       {"Conclusion", &w.Conclusion}};
         std::string buffer;
         const auto put = [&buffer](std::string_view text) {
             const auto size = static_cast<std::uint32_t>(text.size());
@@ -107,9 +102,9 @@ private:
                 buffer += static_cast<char>((size >> (8 * i)) & 0xFF);
             buffer += text;
         };
-        for (const auto& [name, text] : items) {
-            put(name);
-            put(*text);
+        for (const form::ReportText& item : form::ReportTexts) {
+            put(item.name);
+            put(*ClipboardText(w, item.name));
         }
         return buffer;
     }

@@ -256,7 +256,7 @@ TEST(RunTest, WelchDegreesOfFreedomRoundToNearest) {
         RunTest(row.record, tTwoSided);
         const TestRecord& r = row.record;
         ASSERT_EQ(r.TestMode, TestKind::Welch);
-        EXPECT_EQ(FloatToStr(r.DegFree), FloatToStr(row.degFree));
+        EXPECT_EQ(FloatToStr(r.DegFree, ProgramFormat), FloatToStr(row.degFree, ProgramFormat));
         EXPECT_EQ(r.ProbT, static_cast<double>(2 * static_cast<double>(0.5L - TProb(row.whole, r.TValue))))
             << row.degFree;
     }
@@ -294,9 +294,9 @@ TEST(RunTest, DecidesAtTheEdges) {
         TestRecord r = row.record;
         RunTest(r, tTwoSided);
         EXPECT_EQ(r.TestMode, row.mode) << row.name;
-        EXPECT_EQ(FloatToStr(r.ProbF), row.probF) << row.name;
-        EXPECT_EQ(FloatToStr(r.DegFree), row.degFree) << row.name;
-        EXPECT_EQ(FloatToStr(r.ProbT), row.probT) << row.name;
+        EXPECT_EQ(FloatToStr(r.ProbF, ProgramFormat), row.probF) << row.name;
+        EXPECT_EQ(FloatToStr(r.DegFree, ProgramFormat), row.degFree) << row.name;
+        EXPECT_EQ(FloatToStr(r.ProbT, ProgramFormat), row.probT) << row.name;
         EXPECT_EQ(r.NullVerdict, row.verdict) << row.name;
     }
 }
