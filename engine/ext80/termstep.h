@@ -38,7 +38,9 @@ private:
     friend SoftExt productQuotient(std::int64_t c, SoftExt x, SoftExt r, Divisor k);
     std::int64_t k_;
     int zeros_ = 0;
-    std::uint64_t reciprocal_ = 0;
+#if defined(MEANDIFF_WIDE_BY_WORDS)
+    std::uint64_t reciprocal_ = 0; // only where the division goes through it
+#endif
 };
 
 // c * x * r / k as * * / give it, by the general operations: for operands or results outside the
