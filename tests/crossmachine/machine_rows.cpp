@@ -16,26 +16,19 @@
 #include "tests/crossmachine/rows.h"
 
 #include <bit>
-#include <cinttypes>
-#include <cstdio>
+#include <cstdint>
 #include <string>
 
 namespace {
 
 using namespace meandiff;
 
-std::string hexOf(double value) {
-    char hex[20];
-    std::snprintf(hex, sizeof hex, "%016" PRIx64, std::bit_cast<std::uint64_t>(value));
-    return hex;
-}
-
 // Every stored field of the record, doubles as their bits.
 std::string recordBits(const TestRecord& r) {
     std::string out;
     for (const double d : {r.Mean1, r.Mean2, r.Sd1, r.Sd2, r.PooledSd, r.Var1, r.Var2, r.ZValue, r.FValue,
                            r.TValue, r.DegFree, r.ProbT, r.ProbF, r.SigLevelValue, r.FTestLevel})
-        out += hexOf(d) + ' ';
+        out += rows::hexOf(std::bit_cast<std::uint64_t>(d)) + ' ';
     for (const std::int32_t i :
          {r.Count1, r.Count2, r.FDegFree1, r.FDegFree2, static_cast<std::int32_t>(r.TestMode)})
         out += std::to_string(i) + ' ';

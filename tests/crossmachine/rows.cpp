@@ -23,18 +23,12 @@
 namespace meandiff::rows {
 namespace {
 
-std::string hexOf(std::uint64_t bits) {
-    char hex[20];
-    std::snprintf(hex, sizeof hex, "%016" PRIx64, bits);
-    return hex;
-}
-
 // An extended value's encoding, sign and exponent first: the same on every machine for the same value.
 std::string hexOf(const fp::Ext& value) {
     const fp::ExtBits bits = fp::bitsOf(value);
     char hex[8];
     std::snprintf(hex, sizeof hex, "%04x:", static_cast<unsigned>(bits.signExponent));
-    return hex + hexOf(bits.significand);
+    return hex + rows::hexOf(bits.significand);
 }
 
 void appendField(std::string& out, const char* name, const std::string& text) {
@@ -274,6 +268,12 @@ int usage() {
 }
 
 } // namespace
+
+std::string hexOf(std::uint64_t bits) {
+    char hex[20];
+    std::snprintf(hex, sizeof hex, "%016" PRIx64, bits);
+    return hex;
+}
 
 ClipboardTexts typedTexts(const Fields& f) {
     ClipboardTexts w;

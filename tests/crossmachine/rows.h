@@ -2,6 +2,7 @@
 
 #include "engine/texts/clipboardreport.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
     // The user's decimal separator from now on, for the calculations and the number texts alike.
     virtual void setSeparator(const std::string& separator) = 0;
 };
+
+// 64 bits as 16 hexadecimal digits, for the bits of stored values.
+std::string hexOf(std::uint64_t bits);
 
 // The window's texts when a calculation of these inputs starts: the six as typed, the chosen items,
 // the statistic's caption and the conclusion the window starts with.
