@@ -93,7 +93,7 @@ export function nativeLines(rows) {
     try {
         const table = join(dir, 'rows.tsv');
         writeFileSync(table, rows.map((cells) => cells.map(escaped).join('\t') + '\n').join(''));
-        const out = spawnSync(nativeTable, [table], { encoding: 'utf8' });
+        const out = spawnSync(nativeTable, ['table', table], { encoding: 'utf8' });
         assert.equal(out.status, 0, out.stderr);
         return out.stdout.split('\n');
     } finally {
