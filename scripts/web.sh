@@ -31,14 +31,14 @@ emcmake cmake -S . -B "$work/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMEANDIF
 cmake --build "$work/wasm" --target meandiff-engine enginetable
 
 # The page's modules, bundled into classic scripts: a page opened from file:// may not load modules.
-esbuild web/src/worker.js --bundle --format=iife --minify --target=es2020 --log-level=warning \
-    --outfile="$work/js/worker.js"
-esbuild web/src/main.js --bundle --format=iife --minify --target=es2020 --log-level=warning \
-    --outfile="$work/js/app.js"
+for script in main worker; do
+    esbuild "web/src/$script.js" --bundle --format=iife --minify --target=es2020 --log-level=warning \
+        --outfile="$work/js/$script.js"
+done
 
 mkdir -p "$out"
-node web/assemble.mjs "$work/wasm/web/meandiff-engine.js" "$work/js/worker.js" "$work/js/app.js" \
-    "$out/meandiff.js"
+node web/assemble.mjs "$work/wasm/web/meandiff-engine.js" "$work/wasm/web/meandiff-engine.wasm" \
+    "$work/js/main.js" "$work/js/worker.js" "$out"
 for sheet in style help; do
     esbuild "web/src/$sheet.css" --bundle --minify --log-level=warning --outfile="$out/$sheet.css"
 done

@@ -1,36 +1,54 @@
 // Runs the test in a Web Worker and ends it on request. A worker is started ahead of need, so that a
-// run starts at once; one that was ended is replaced by a fresh one.
+// run starts at once; one that was ended is replaced by a fresh one, which gets the engine compiled
+// already. The first worker compiles the engine, and the page's own engine is made from its module.
 //
-// The worker's script is made from two texts that the page carries: the engine's script (with the
-// WebAssembly inside) and the worker's own. A page opened from file:// may not load a worker from a
-// file, but it may from a Blob.
+// A run's request and its answer are the engines' own JSON texts (engine.js); what the worker says
+// of itself is JSON too (worker.js).
 
 export class Calculation {
-    constructor(engineSource, workerSource) {
-        const blob = new Blob([engineSource, '\n;\n', workerSource], { type: 'text/javascript' });
-        this.url = URL.createObjectURL(blob);
-        this.spawn();
+    // script: the worker's script (worker.js beside the page, or a Blob of its source where the page
+    // was opened from disk); engine: where the first worker finds the engine ({url} or {text}).
+    constructor(script, engine) {
+        this.script = script;
+        this.finish = null;
+        // The compiled engine, from the first worker; a worker that cannot start rejects it.
+        this.module = new Promise((resolve, reject) => {
+            this.haveModule = resolve;
+            this.noModule = reject;
+        });
+        this.module.catch(() => {}); // the page asks for it, and hears why
+        this.spawn(engine);
     }
 
-    spawn() {
-        const worker = new Worker(this.url);
+    // A new worker, told where its engine is: ready once it has it.
+    spawn(engine) {
+        const worker = new Worker(this.script);
         this.worker = worker;
         this.ready = new Promise((resolve, reject) => {
             worker.onmessage = (event) => {
-                if (event.data.type === 'ready') resolve();
-                else if (event.data.type === 'broken') reject(new Error(event.data.message));
+                if (typeof event.data !== 'string') {
+                    this.compiled = event.data.module;
+                    this.haveModule(this.compiled);
+                    return;
+                }
+                const said = JSON.parse(event.data);
+                if (said.ready) resolve();
+                else if ('broken' in said) reject(new Error(said.broken));
             };
             worker.onerror = (event) => {
                 event.preventDefault();
                 reject(new Error(event.message || 'worker failed'));
             };
         });
-        this.ready.catch(() => {}); // reported when a run waits for it
+        this.ready.catch((error) => this.noModule(error)); // a run that waits for it reports it too
+        worker.postMessage(engine);
     }
 
-    // One run: resolves to {outcome, message, record}, or {outcome: 'cancelled'} once cancel() ends it.
-    // onProgress(done, toDo) hears how far its sums have come.
-    run(record, choices, onProgress) {
+    // One run of a request (Engine.runRequest): resolves to the engine's answer ({outcome, texts} or
+    // {outcome, message}), to {outcome: 'broken', message} where the worker failed in itself, or to
+    // {outcome: 'cancelled'} once cancel() ends it. onProgress(done, toDo) hears how far its sums
+    // have come.
+    run(request, onProgress) {
         return new Promise((resolve) => {
             this.finish = resolve;
             // A worker that failed in itself (out of memory, say) is replaced; the run reports the
@@ -40,16 +58,16 @@ export class Calculation {
                 () => {
                     const worker = this.worker;
                     worker.onmessage = (event) => {
-                        const data = event.data;
-                        if (data.type === 'progress') onProgress(data.done, data.toDo);
-                        else if (data.type === 'done') this.end(resolve, data, false);
-                        else if (data.type === 'broken') broken(data.message);
+                        const said = JSON.parse(event.data);
+                        if (said.progress) onProgress(said.progress.done, said.progress.toDo);
+                        else if (said.answer) this.end(resolve, said.answer, false);
+                        else if ('broken' in said) broken(said.broken);
                     };
                     worker.onerror = (event) => {
                         event.preventDefault();
                         broken(event.message || 'worker failed');
                     };
-                    worker.postMessage({ record, ...choices });
+                    worker.postMessage(request);
                 },
                 (error) => broken(error.message),
             );
@@ -68,8 +86,23 @@ export class Calculation {
         this.finish = null;
         if (restart) {
             this.worker.terminate();
-            this.spawn();
+            this.spawn({ module: this.compiled });
         }
         resolve(result);
     }
+}
+
+// Where the browser allows no worker: each run on the page's own engine, which holds the page until
+// the run ends, so no progress shows and nothing cancels it.
+export class CalculationOnThePage {
+    constructor(engine) {
+        this.engine = engine;
+        this.ready = Promise.resolve();
+    }
+
+    run(request) {
+        return Promise.resolve(JSON.parse(this.engine.exchange(request)));
+    }
+
+    cancel() {}
 }

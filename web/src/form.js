@@ -89,24 +89,23 @@ export class TForm1 {
         }
     }
 
-    // The run works on a copy of the record in the worker; the window takes no input meanwhile. Only
-    // a run that ends is committed: a completed one with its results, a failed one with the steps it
-    // completed. A cancelled one changes nothing.
+    // The run works in the worker on the record's inputs, which go there with its request; the window
+    // takes no input meanwhile. A completed run answers its results' texts; a cancelled one changes
+    // nothing.
     async Calculate() {
         if (this.running) return;
-        const record = this.engine.saveRecord();
-        const choices = {
+        const request = this.engine.runRequest({
             level: checked(this.SigLevel).value,
             twoSided: checked(this.KindOfTest) === this.KindOfTest.querySelector('input'),
             sdKnown: this.IsSdKnown.checked,
-        };
+        });
         this.running = true;
         document.documentElement.classList.add('busy');
         const box = new ProgressBox(() => this.calculation.cancel());
         const timer = setTimeout(() => box.show(), ProgressDelay);
         let result;
         try {
-            result = await this.calculation.run(record, choices, (done, toDo) => box.setProgress(done, toDo));
+            result = await this.calculation.run(request, (done, toDo) => box.setProgress(done, toDo));
         } finally {
             clearTimeout(timer);
             await box.close();
@@ -120,20 +119,18 @@ export class TForm1 {
                 await messageDlg(result.message, 'error');
                 return;
             case 'failed':
-                this.engine.loadRecord(result.record);
                 await generalError(result.message);
                 return;
             case 'completed':
-                this.engine.loadRecord(result.record);
-                this.ShowResults();
+                this.ShowResults(result.texts);
                 return;
             default:
                 throw new Error(result.message);
         }
     }
 
-    ShowResults() {
-        const texts = this.engine.resultTexts();
+    // The run's texts; null where the test leaves a control as it was.
+    ShowResults(texts) {
         if (texts.FValue !== null) this.FValueEdit.value = texts.FValue;
         if (texts.ProbF !== null) this.ProbFEdit.value = texts.ProbF;
         this.TValueEdit.value = texts.TValue;

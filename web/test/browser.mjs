@@ -119,6 +119,7 @@ export async function serve(folder) {
         '.css': 'text/css',
         '.png': 'image/png',
         '.webmanifest': 'application/manifest+json',
+        '.wasm': 'application/wasm',
     };
     const served = { folder };
     const server = createServer((request, response) => {
