@@ -149,15 +149,6 @@ Message fromProgram(const std::string& source, const Message& message) {
 int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
              const Environment& environment) {
     const Language language = environment.language;
-    // The window's numbers, as its fields read them and its answers show them, take the table's
-    // decimal sign, as the window takes the user's; the setting is the process's, so it goes back to
-    // what it was after the run.
-    struct DecimalSign {
-        std::string before = DecimalSeparator();
-        explicit DecimalSign(const std::string& sign) { SetDecimalSeparator(sign); }
-        ~DecimalSign() { SetDecimalSeparator(before); }
-    };
-    std::optional<DecimalSign> decimal;
     std::optional<OutputFile> outputFile;
     UserOutput user(err, language, environment.charset);
     ProgressLine progressLine(user, environment.progress, environment.progressAfter,
@@ -199,7 +190,6 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
             outputFile.emplace(options.output, inputKnown ? &inputFile : nullptr);
 
         std::istream& input = fromStdin ? in : file;
-        decimal.emplace(std::string(1, options.decimal));
         const TableFormat format = options.format.value_or(
             endsWith(options.file, ".tsv") || endsWith(options.file, ".tab") ? TableFormat::Tsv
                                                                              : TableFormat::Csv);

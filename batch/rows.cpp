@@ -82,7 +82,7 @@ RowRunner::Inputs RowRunner::read(std::span<const std::string_view> fields) {
         const bool size = input == InputField::NSamples1 || input == InputField::NSamples2;
         const std::string_view text =
             size ? SizeCell(cell, setup_.decimal, narrowed_) : NarrowedCell(cell, narrowed_);
-        const FieldCheck check = CheckField(record_, input, text);
+        const FieldCheck check = CheckField(record_, input, text, numbers_);
         if (!check.accepted)
             throw RowError{check.message, FieldRefusal(text, check)};
     }
@@ -112,7 +112,7 @@ RunReport RowRunner::runWindowsTest(const Inputs& in, long line, RowWatch* watch
                 watch->end();
         }
     } endWatch{isLong ? watch : nullptr};
-    RunReport report = RunAndReport(record_, in.choices, isLong ? &control : nullptr);
+    RunReport report = RunAndReport(record_, in.choices, numbers_, isLong ? &control : nullptr);
     switch (report.end) {
     case RunReport::End::Done:
         return report;

@@ -26,7 +26,8 @@ struct RowSetup {
     TableFormat format = TableFormat::Csv;
     bool windowOnly = false;
     std::string lineEnd = "\n";
-    char decimal = '.'; // of the numbers read and written
+    char decimal = '.'; // of the numbers read and written, as the window's fields read them and its
+                        // answers show them
     Encoding encoding;  // of the table's cells
 };
 
@@ -46,7 +47,8 @@ void AppendHeader(std::string& out, const std::vector<std::string>& header, cons
 // unless left out, the standard answers. One per thread: it keeps the window's record between rows.
 class RowRunner {
 public:
-    explicit RowRunner(const RowSetup& setup) : setup_(setup), codec_(setup.encoding) {}
+    explicit RowRunner(const RowSetup& setup)
+        : setup_(setup), numbers_(NumberFormat::WithSeparator({&setup.decimal, 1})), codec_(setup.encoding) {}
 
     // Appends the row's output record with its line end; returns what standard error tells of the
     // row where the window's run was not done, nothing where it was. A long row (IsLongRow) is run
@@ -66,6 +68,7 @@ private:
     void appendStandardAnswers(std::string& out, const Inputs* in, bool done) const;
 
     const RowSetup& setup_;
+    const NumberFormat numbers_; // the table's decimal sign, as the window takes the user's
     TestRecord record_; // reused: the field checks write every input, a run the fields its mode reports
     CellCodec codec_;
     std::string decoded_, narrowed_;

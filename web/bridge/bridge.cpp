@@ -3,6 +3,7 @@
 #include "engine/stats/runcontrol.h"
 #include "engine/texts/clipboardreport.h"
 #include "engine/texts/fullwidth.h"
+#include "engine/texts/numberformat.h"
 #include "engine/texts/numtext.h"
 #include "engine/texts/resulttexts.h"
 #include "engine/texts/session.h"
@@ -31,10 +32,12 @@ std::string answer;
 
 std::string error(std::string_view what) { return JsonObject().text("error", what).done(); }
 
-// The separator a request states, as the number texts take it.
-void useSeparator(const JsonValue& call) {
+// The number format of the page that sent the request: its decimal separator, "." where it states
+// none. Each request states it, so neither engine, the page's or the worker's, keeps one.
+NumberFormat formatOf(const JsonValue& call) {
     const JsonValue* separator = call.member("separator");
-    SetDecimalSeparator(separator && separator->string() ? *separator->string() : ".");
+    return separator && separator->string() ? NumberFormat::WithSeparator(*separator->string())
+                                            : ProgramFormat;
 }
 
 const std::string* textOf(const JsonValue& call, std::string_view name) {
@@ -78,8 +81,7 @@ std::string checkField(const JsonValue& call) {
     const std::optional<InputField> field = name ? FieldNamed(*name) : std::nullopt;
     if (!field || !text)
         return error("checkField needs a field and a text");
-    useSeparator(call);
-    const FieldCheck check = CheckField(record, *field, *text);
+    const FieldCheck check = CheckField(record, *field, *text, formatOf(call));
     JsonObject out;
     out.flag("accepted", check.accepted);
     if (!check.accepted)
@@ -95,7 +97,6 @@ std::string run(const JsonValue& call) {
         return error("run needs a level, twoSided and sdKnown");
     if (const JsonValue* given = call.member("inputs"); given && !takeInputs(*given))
         return error("run's inputs are not a record's");
-    useSeparator(call);
     const WindowChoices choices{*level, *twoSided->boolean(), *sdKnown->boolean()};
     RunControl control;
 #ifdef __EMSCRIPTEN__
@@ -103,7 +104,7 @@ std::string run(const JsonValue& call) {
         md_js_progress(static_cast<double>(control.termsDone()), static_cast<double>(control.termsToDo()));
     });
 #endif
-    const RunReport report = RunAndReport(record, choices, &control);
+    const RunReport report = RunAndReport(record, choices, formatOf(call), &control);
     JsonObject out;
     switch (report.end) {
     case RunReport::End::Done: {

@@ -4,6 +4,7 @@
 #include "engine/ext80/decimal.h"
 #include "engine/ext80/ext.h"
 #include "engine/stats/fparith.h"
+#include "engine/texts/numberformat.h"
 #include "engine/texts/numtext.h"
 
 #include <charconv>
@@ -286,7 +287,7 @@ std::optional<double> JsonValue::real() const {
     if (kind_ != Kind::Number)
         return std::nullopt;
     try {
-        return fp::toDouble(StrToFloat(text_, "."));
+        return fp::toDouble(StrToFloat(text_, ProgramFormat));
     } catch (const Exception&) { // beyond the doubles
         return std::nullopt;
     }

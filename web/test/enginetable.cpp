@@ -53,15 +53,17 @@ std::string call(const std::string& request) {
     return {answer, md_answer_size()};
 }
 
-// The decimal separator the rows since the last "separator" row state, as the page states it with
-// every request that reads or writes a number.
+// The decimal separator the rows since the last "separator" row state: the table's own conversions
+// take its format, and the page states it with every request that reads or writes a number.
 std::string separator = ".";
+NumberFormat format = ProgramFormat;
 
 void real(const std::string& text) {
     std::cout << "real " << escapedLine(text) << " -> ";
     try {
-        const fp::Ext value = StrToFloat(text);
-        std::cout << FloatToStr(value) << " | " << FloatToStr(static_cast<double>(value)) << '\n';
+        const fp::Ext value = StrToFloat(text, format);
+        std::cout << FloatToStr(value, format) << " | " << FloatToStr(static_cast<double>(value), format)
+                  << '\n';
     } catch (const Exception& e) {
         std::cout << "error " << e.what() << '\n';
     }
@@ -236,7 +238,8 @@ void randomCases(int count) {
         const auto bits = r.next();
         double value;
         std::memcpy(&value, &bits, sizeof value);
-        std::cout << "bits " << std::hex << bits << std::dec << " -> " << FloatToStr(value) << '\n';
+        std::cout << "bits " << std::hex << bits << std::dec << " -> " << FloatToStr(value, ProgramFormat)
+                  << '\n';
         real(randomNumberText(r));
         // A run on sizes and statistics of everyday magnitude.
         const auto size = [&r] {
@@ -307,8 +310,7 @@ int main(int argc, char** argv) {
             std::cout << "entered " << escapedLine(arg) << " -> " << escapedLine(EnteredNumberText(arg))
                       << '\n';
         else if (kind == "separator") {
-            // For the table's own conversions, and for the bridge's with every request.
-            SetDecimalSeparator(arg);
+            format = NumberFormat::WithSeparator(arg);
             separator = arg;
         } else if (kind == "run" && f.size() == 10)
             run(std::vector<std::string>(f.begin() + 1, f.end()));
