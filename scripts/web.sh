@@ -28,7 +28,7 @@ source scripts/emscripten-env.sh
 # -ffp-contract=off as everywhere (the engine's compile options).
 emcmake cmake -S . -B "$work/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMEANDIFF_SOFT_EXT=ON \
     -DMEANDIFF_BUILD_WINDOW=OFF -DMEANDIFF_BUILD_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$work/wasm" --target meandiff-engine enginetable
+cmake --build "$work/wasm" --target meandiff-engine enginetable describeform
 
 # The page's modules, bundled into classic scripts: a page opened from file:// may not load modules.
 for script in main worker; do
@@ -42,7 +42,10 @@ node web/assemble.mjs "$work/wasm/web/meandiff-engine.js" "$work/wasm/web/meandi
 for sheet in style help; do
     esbuild "web/src/$sheet.css" --bundle --minify --log-level=warning --outfile="$out/$sheet.css"
 done
-cp web/src/index.html web/src/manifest.webmanifest "$out/"
+# The page, with the texts its first paint shows written in from the form's one description.
+node "$work/wasm/web/describeform.js" >"$work/js/form.json"
+node web/page.mjs "$work/js/form.json" web/src/index.html "$out/index.html"
+cp web/src/manifest.webmanifest "$out/"
 node web/help.mjs resources/meandiff-help.html "$out/help.html"
 # The program's own 32 x 32, 16-colour picture, as the desktop window and its About box show it,
 # and the icons of the installed web app.

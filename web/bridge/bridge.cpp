@@ -2,6 +2,7 @@
 
 #include "engine/stats/runcontrol.h"
 #include "engine/texts/clipboardreport.h"
+#include "engine/texts/form.h"
 #include "engine/texts/fullwidth.h"
 #include "engine/texts/numberformat.h"
 #include "engine/texts/numtext.h"
@@ -9,6 +10,8 @@
 #include "engine/texts/session.h"
 #include "web/bridge/json.h"
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,6 +76,42 @@ bool takeInputs(const JsonValue& given) {
     record.Count1 = *c1, record.Count2 = *c2;
     record.Mean1 = *m1, record.Mean2 = *m2, record.Sd1 = *s1, record.Sd2 = *s2;
     return true;
+}
+
+// A JSON array of texts.
+template <typename Texts> std::string textArray(const Texts& texts) {
+    std::string out = "[";
+    for (const std::string_view text : texts) {
+        if (out.size() > 1)
+            out += ',';
+        appendJsonString(out, text);
+    }
+    return out + ']';
+}
+
+// The form as the page shows it, from its one description.
+std::string form() {
+    std::array<std::string_view, InputFields.size()> inputFields;
+    for (std::size_t i = 0; i < InputFields.size(); ++i)
+        inputFields[i] = FieldName(InputFields[i]);
+    JsonObject reportTexts;
+    for (const form::ReportText& text : form::ReportTexts)
+        reportTexts.text(text.name, text.control);
+    return JsonObject()
+        .json("tabOrder", textArray(form::TabOrder))
+        .json("inputFields", textArray(inputFields))
+        .json("reportTexts", reportTexts.done())
+        .json(
+            "statisticLabels",
+            JsonObject().text("t", form::StatisticLabel(false)).text("z", form::StatisticLabel(true)).done())
+        .text("initialInput", form::InitialInput)
+        .text("initialConclusion", form::InitialConclusion)
+        .json("levelItems", textArray(form::LevelItems))
+        .json("kindItems", textArray(form::KindItems))
+        .text("copiedMessage", form::CopiedMessage)
+        .int32("progressDelay", static_cast<std::int32_t>(form::ProgressDelay.count()))
+        .int32("progressInterval", static_cast<std::int32_t>(form::ProgressInterval.count()))
+        .done();
 }
 
 std::string checkField(const JsonValue& call) {
@@ -157,6 +196,8 @@ std::string answerTo(std::string_view text) {
             .text("text", *name == "narrow" ? NarrowNumberText(*given) : EnteredNumberText(*given))
             .done();
     }
+    if (*name == "form")
+        return form();
     if (*name == "checkField")
         return checkField(*call);
     if (*name == "inputs")

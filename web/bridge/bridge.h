@@ -13,6 +13,10 @@
 // inputs, a run its outcome.
 //
 // The requests, by their "call", and their answers:
+//   form {}                            the form's one description, as the page shows it: {tabOrder,
+//                                      inputFields, reportTexts: {report's name: control}, statistic-
+//                                      Labels: {t, z}, initialInput, initialConclusion, levelItems,
+//                                      kindItems, copiedMessage, progressDelay, progressInterval (ms)}
 //   narrow {text}                      {text}: full-width digits, signs, point and exponent letters
 //                                      as ASCII, the rest as typed
 //   entered {text}                     {text}: a paste as a number field takes it

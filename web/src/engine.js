@@ -34,6 +34,11 @@ export class Engine {
         return answer;
     }
 
+    // The form's one description, as the page shows it (web/bridge/bridge.h lists its parts).
+    form() {
+        return this.call({ call: 'form' });
+    }
+
     // Full-width digits, signs, point and exponent letters as ASCII; the rest as typed.
     narrow(text) {
         return this.call({ call: 'narrow', text }).text;

@@ -10,13 +10,12 @@
 // {"answer":...} and {"broken":"why"}. The page ends a run by ending the worker.
 import { compileFrom, compileFromText, createEngine, errorText } from './engine.js';
 
-const ProgressInterval = 50; // milliseconds between two progress messages
-
+let progressInterval = 0; // milliseconds between two progress messages, as the form describes it
 let lastProgress = 0;
 const options = {
     onProgress(done, toDo) {
         const now = performance.now();
-        if (now - lastProgress >= ProgressInterval) {
+        if (now - lastProgress >= progressInterval) {
             lastProgress = now;
             postMessage(`{"progress":{"done":${done},"toDo":${toDo}}}`);
         }
@@ -29,7 +28,9 @@ async function start({ url, text, module }) {
     const compiled = module ?? (url ? await compileFrom(url) : await compileFromText(text));
     if (!module) postMessage({ module: compiled });
     // The engine's script stands before this one in the worker's source and defines the factory.
-    return createEngine(self.createMeandiffEngine, compiled, options);
+    const engine = await createEngine(self.createMeandiffEngine, compiled, options);
+    progressInterval = engine.form().progressInterval;
+    return engine;
 }
 
 let ready = null;
