@@ -1,36 +1,38 @@
 // Runs the test in a Web Worker and ends it on request. A worker is started ahead of need, so that a
-// run starts at once; one that was ended is replaced by a fresh one, which gets the engine compiled
-// already. The first worker compiles the engine, and the page's own engine is made from its module.
+// run starts at once; one that was ended is replaced by a fresh one. Each gets the engine compiled
+// already, and instantiates it as the page did.
 //
 // A run's request and its answer are the engines' own JSON texts (engine.js); what the worker says
-// of itself is JSON too (worker.js).
+// of itself is JSON too (worker.js). Where the browser lets no worker start, each run goes to the
+// page's own engine, which holds the page until the run ends, so no progress shows and nothing
+// cancels it.
 
 export class Calculation {
-    // script: the worker's script (worker.js beside the page, or a Blob of its source where the page
-    // was opened from disk); engine: where the first worker finds the engine ({url} or {text}).
-    constructor(script, engine) {
+    // script: the worker's script (a Blob of it, so that every worker is this page's release); module:
+    // the compiled engine; engine: the page's own, for a browser that allows no worker.
+    constructor(script, module, engine) {
         this.script = script;
+        this.module = module;
+        this.engine = engine;
         this.finish = null;
-        // The compiled engine, from the first worker; a worker that cannot start rejects it.
-        this.module = new Promise((resolve, reject) => {
-            this.haveModule = resolve;
-            this.noModule = reject;
-        });
-        this.module.catch(() => {}); // the page asks for it, and hears why
-        this.spawn(engine);
+        this.spawn();
     }
 
-    // A new worker, told where its engine is: ready once it has it.
-    spawn(engine) {
-        const worker = new Worker(this.script);
+    // A new worker, given the engine: ready once it has instantiated it. Where none may start, ready
+    // fails, and the runs go to the page's engine.
+    spawn() {
+        let worker;
+        try {
+            worker = new Worker(this.script);
+        } catch (error) {
+            this.worker = null;
+            this.ready = Promise.reject(error);
+            this.ready.catch(() => {});
+            return;
+        }
         this.worker = worker;
         this.ready = new Promise((resolve, reject) => {
             worker.onmessage = (event) => {
-                if (typeof event.data !== 'string') {
-                    this.compiled = event.data.module;
-                    this.haveModule(this.compiled);
-                    return;
-                }
                 const said = JSON.parse(event.data);
                 if (said.ready) resolve();
                 else if ('broken' in said) reject(new Error(said.broken));
@@ -40,15 +42,16 @@ export class Calculation {
                 reject(new Error(event.message || 'worker failed'));
             };
         });
-        this.ready.catch((error) => this.noModule(error)); // a run that waits for it reports it too
-        worker.postMessage(engine);
+        this.ready.catch(() => {}); // a run that waits for it hears why
+        worker.postMessage({ module: this.module });
     }
 
     // One run of a request (Engine.runRequest): resolves to the engine's answer ({outcome, texts} or
-    // {outcome, message}), to {outcome: 'broken', message} where the worker failed in itself, or to
-    // {outcome: 'cancelled'} once cancel() ends it. onProgress(done, toDo) hears how far its sums
+    // {outcome, message}), to {outcome: 'broken', message} where a running worker failed in itself,
+    // or to {outcome: 'cancelled'} once cancel() ends it. onProgress(done, toDo) hears how far its sums
     // have come.
     run(request, onProgress) {
+        if (!this.worker) return Promise.resolve(JSON.parse(this.engine.exchange(request)));
         return new Promise((resolve) => {
             this.finish = resolve;
             // A worker that failed in itself (out of memory, say) is replaced; the run reports the
@@ -69,7 +72,10 @@ export class Calculation {
                     };
                     worker.postMessage(request);
                 },
-                (error) => broken(error.message),
+                () => {
+                    this.finish = null;
+                    resolve(JSON.parse(this.engine.exchange(request)));
+                },
             );
         });
     }
@@ -86,23 +92,8 @@ export class Calculation {
         this.finish = null;
         if (restart) {
             this.worker.terminate();
-            this.spawn({ module: this.compiled });
+            this.spawn();
         }
         resolve(result);
     }
-}
-
-// Where the browser allows no worker: each run on the page's own engine, which holds the page until
-// the run ends, so no progress shows and nothing cancels it.
-export class CalculationOnThePage {
-    constructor(engine) {
-        this.engine = engine;
-        this.ready = Promise.resolve();
-    }
-
-    run(request) {
-        return Promise.resolve(JSON.parse(this.engine.exchange(request)));
-    }
-
-    cancel() {}
 }

@@ -87,7 +87,8 @@ export function createEngine(factory, module, options = {}) {
 }
 
 // Compiles the engine's WebAssembly as it streams in from url, or whole where the server does not
-// say that it is WebAssembly.
+// say that it is WebAssembly. Either way the browser compiles on threads of its own: the page's
+// thread only gets the compiled module.
 export async function compileFrom(url) {
     const response = await fetch(url);
     if (!response.ok) throw new Error(`${url}: ${response.status}`);
@@ -99,4 +100,7 @@ export async function compileFrom(url) {
 }
 
 // The engine's WebAssembly from the base64 text that a page opened from disk carries.
-export const compileFromText = (base64) => WebAssembly.compile(Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)));
+export function compileFromText(base64) {
+    const bytes = Uint8Array.fromBase64 ? Uint8Array.fromBase64(base64) : Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    return WebAssembly.compile(bytes);
+}

@@ -1,14 +1,11 @@
-// The Web Worker that calculates, so that the page never freezes. The page's first message says where
-// the engine is: {url} of its WebAssembly, which the worker compiles as it streams in, {text}, the
-// same as base64 (a page opened from disk, which may fetch nothing), or {module}, compiled already. A
-// module it compiled itself goes to the page, which instantiates its own engine from it, so the
-// engine is compiled once and never on the page's thread.
+// The Web Worker that calculates, so that the page never freezes. The page's first message hands it
+// the engine, compiled already ({module}); the worker instantiates an engine of its own from it.
 //
 // Every later message is a run's request, the JSON text that the page's engine wrote; the worker's
 // engine answers it and the answer goes back as it came, inside the worker's own words, which are
 // JSON too: {"ready":true}, {"progress":{"done":N,"toDo":N}} now and then while a run's sums go on,
 // {"answer":...} and {"broken":"why"}. The page ends a run by ending the worker.
-import { compileFrom, compileFromText, createEngine, errorText } from './engine.js';
+import { createEngine, errorText } from './engine.js';
 
 let progressInterval = 0; // milliseconds between two progress messages, as the form describes it
 let lastProgress = 0;
@@ -24,11 +21,9 @@ const options = {
 
 const broken = (error) => JSON.stringify({ broken: errorText(error) });
 
-async function start({ url, text, module }) {
-    const compiled = module ?? (url ? await compileFrom(url) : await compileFromText(text));
-    if (!module) postMessage({ module: compiled });
+async function start({ module }) {
     // The engine's script stands before this one in the worker's source and defines the factory.
-    const engine = await createEngine(self.createMeandiffEngine, compiled, options);
+    const engine = await createEngine(self.createMeandiffEngine, module, options);
     progressInterval = engine.form().progressInterval;
     return engine;
 }
