@@ -20,6 +20,7 @@ const Files = [
     ...Versioned,
     'manifest.webmanifest',
     'meandiff-16.png',
+    'meandiff-48.png',
     'meandiff-32.png',
     'meandiff-192.png',
     'meandiff-512.png',
