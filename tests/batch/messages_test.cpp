@@ -27,7 +27,7 @@ TEST(Batch, ProgressShowsTheSumsOfALongRow) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.err, "\rmeandiff-batch: 0 rows, 0 rows/s; line 2 at ")) << r.err;
     EXPECT_TRUE(contains(r.err, "%\033[K\r")) << r.err;
-    const std::string end = "\r\033[Kmeandiff-batch: 1 rows, 1 done, 0 with errors\n";
+    const std::string end = "\r\033[Kmeandiff-batch: 1 row, 1 done, 0 with errors\n";
     EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), end.size())), end) << r.err;
 }
 
@@ -71,7 +71,7 @@ TEST(Batch, NoProgressLineWhereTheTableGoesToTheSameTerminal) {
         const Outcome r = run(c.args, table, environment);
         EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
         EXPECT_EQ(contains(r.err, "rows/s"), c.shown) << c.name << ": " << r.err;
-        EXPECT_TRUE(contains(r.err, "meandiff-batch: 1 rows, 1 done, 0 with errors\n")) << c.name;
+        EXPECT_TRUE(contains(r.err, "meandiff-batch: 1 row, 1 done, 0 with errors\n")) << c.name;
     }
     close(out);
     close(error);
@@ -104,8 +104,9 @@ TEST(Batch, SpeaksJapaneseToAJapaneseUser) {
         EXPECT_EQ(r.status, c.status) << c.message;
         EXPECT_TRUE(contains(r.err, c.message)) << r.err;
     }
+    // The error column speaks the user's language too.
     EXPECT_TRUE(contains(run({"--window-only"}, "n1,mean1,sd1,n2,mean2,sd2\n1,2\n", japanese).out,
-                         "row has 2 fields; the header has 6"));
+                         ",この行のフィールドは 2 個で、見出しは 6 個です\n"));
 }
 
 // Each row that fails is named on standard error with its line in the input, in the user's language,
@@ -133,8 +134,9 @@ TEST_F(BatchFiles, RowsThatFailAreNamedWithTheirLineInTheUsersLanguage) {
         const Outcome en = run({threads, "--window-only", file});
         EXPECT_EQ(en.status, 1);
         EXPECT_EQ(en.err, std::regex_replace(english, std::regex("in\\.csv"), file)) << threads;
-        EXPECT_TRUE(contains(en.out, ",'9.5' は整数ではありません\n")) << en.out;
+        EXPECT_TRUE(contains(en.out, ",'9.5' is not an integer\n")) << en.out;
         const Outcome ja = run({threads, "--window-only", file}, {}, {Language::Japanese});
+        EXPECT_TRUE(contains(ja.out, ",'9.5' は整数ではありません\n")) << ja.out;
         EXPECT_EQ(ja.err, std::regex_replace(japanese, std::regex("in\\.csv"), file)) << threads;
     }
 }

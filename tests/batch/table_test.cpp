@@ -66,13 +66,14 @@ TEST(TableReader, TextThatIsNotUtf8StopsAtItsLine) {
 }
 
 // A CP932 table, as Excel's plain "CSV" writes it on Japanese Windows, with Japanese column names:
-// read with --encoding=cp932 and written back in CP932 with CR LF, the error texts too.
+// read with --encoding=cp932 and written back in CP932 with CR LF, a Japanese user's error texts too.
 TEST(TableReader, ReadsAndWritesCp932) {
     const std::string input =
         "id,\x97\xE1\x90\x94\x31,\x95\xBD\x8B\xCF\x31,sd1,n2,mean2,sd2\r\n" // 例数1, 平均1
         "\x93\x63\x92\x86,9,48,6,11,41,5\r\n"                               // 田中
         "g,0,1,1,5,1,1\r\n";
-    const Outcome r = run({"--window-only", "--encoding=cp932", "--columns=n1=例数1,mean1=平均1"}, input);
+    const Outcome r = run({"--window-only", "--encoding=cp932", "--columns=n1=例数1,mean1=平均1"}, input,
+                          {Language::Japanese});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out,
               "id,\x97\xE1\x90\x94\x31,\x95\xBD\x8B\xCF\x31,sd1,n2,mean2,sd2," + Answers +
@@ -118,7 +119,8 @@ std::string converted(const std::string& text, const char* to, const char* from 
 }
 
 // Any encoding iconv knows: the cells come back as they were, and the run's own texts are written in
-// the encoding; numbers are read whatever their cells' encoding, full-width digits too where it has them.
+// the encoding, a Japanese user's in Japanese where the encoding has it; numbers are read whatever
+// their cells' encoding, full-width digits too where it has them.
 TEST(TableReader, ReadsEveryEncodingThatIconvKnowsAndWritesItBack) {
     const struct {
         const char* encoding;
@@ -143,14 +145,17 @@ TEST(TableReader, ReadsEveryEncodingThatIconvKnowsAndWritesItBack) {
         const std::string rows[] = {id + ",9,48,6,11,41,5", id + "," + nine + ",48,6,11,41,5"};
         const Outcome r = run({"--window-only", std::string("--encoding=") + c.encoding},
                               "id," + Six + "\r\n" + rows[0] + "\r\n" + rows[1] + "\r\n" + id + ",1,2\r\n" +
-                                  id + ",0,48,6,11,41,5\r\n");
+                                  id + ",0,48,6,11,41,5\r\n",
+                              {Language::Japanese});
         EXPECT_EQ(r.status, 1) << c.encoding << ": " << r.err;
         // The window's message in the encoding where it holds Japanese, in English where it does not.
         const std::string guard = c.japanese ? converted("標本数が少なすぎます。", iconvName)
                                              : "the sample size is too small (below 1)";
+        const std::string fieldCount =
+            c.japanese ? converted("1,2,,,,,,,,,,,,この行のフィールドは 3 個で、見出しは 7 個です", iconvName)
+                       : "1,2,,,,,,,,,,,,row has 3 fields; the header has 7";
         EXPECT_EQ(r.out, "id," + Six + "," + Answers + "\r\n" + rows[0] + "," + Worked + "\r\n" + rows[1] +
-                             "," + Worked + "\r\n" + id +
-                             ",1,2,,,,,,,,,,,,row has 3 fields; the header has 7\r\n" + id +
+                             "," + Worked + "\r\n" + id + "," + fieldCount + "\r\n" + id +
                              ",0,48,6,11,41,5,,,,,,,," + guard + "\r\n")
             << c.encoding;
     }
@@ -285,18 +290,18 @@ TEST(TableReader, ReadsAndWritesEuropeanCsv) {
     const std::vector<std::string> expected{
         "id;n1;mean1;sd1;n2;mean2;sd2;level;test;f;prob_f;statistic;df;p;verdict;error;diff;se;ci_low;ci_"
         "high;"
-        "df_exact;p_exact;prob_f_exact;hedges_g;verdict_exact",
+        "df_exact;p_exact;prob_f_exact;hedges_g;verdict_exact;test_exact",
         "a;9;48;6;11;41;5;0,05;pooled;1,44;0,289119731701092;2,84869369397304;18;0,0106616676096133;rejected;"
         ";7;"
         "2,4572666463965005;1,8374743438364094;12,162525656163591;18;0,010661667609613242;0,"
         "28911973170109156;"
-        "1,2261633964558032;rejected",
+        "1,2261633964558032;rejected;pooled",
         "b;9,0;48,5;6,25;11;41;5;0,01;pooled;1,5625;0,249870274672024;2,98496231131986;18;0,"
         "00794076067566877;"
         "rejected;;7,5;2,51259453814803;0,2676461898127389;14,732353810187261;18;0,007940760675668766;"
-        "0,24987027467202436;1,284817505540895;rejected",
+        "0,24987027467202436;1,284817505540895;rejected;pooled",
         // A point is no decimal sign here, as in the window where the user's sign is a comma.
-        "c;9;48.5;6;11;41;5;0,05;;;;;;;;'48.5' は浮動小数点数ではありません;;;;;;;;;",
+        "c;9;48.5;6;11;41;5;0,05;;;;;;;;'48.5' is not a number;;;;;;;;;;",
     };
     EXPECT_EQ(lines(r.out), [&] {
         std::vector<std::string> withCr;
