@@ -33,7 +33,7 @@ constexpr auto HangLimit = 120s;
 struct Start {
     std::vector<std::string> args;
     int in = -1, out = -1, err = -1;
-    std::optional<rlim_t> fileSizeLimit;
+    std::optional<rlim_t> fileSizeLimit = {};
 };
 
 // Starts meandiff-batch with every signal as a fresh process has it, and the C locale's English.
