@@ -319,6 +319,58 @@ TEST(TableReader, ReadsAndWritesEuropeanCsv) {
               "\"0,0106616676096133\",rejected,");
 }
 
+// R's write.table writes a quote inside a quoted field after a backslash: read as one quote wherever
+// the doubled reading cannot be meant, and written back as it came. A backslash before a quote that
+// closes a field, or before a doubled quote, keeps its doubled reading.
+TEST(TableReader, ReadsQuotesEscapedWithABackslashAsRWritesThem) {
+    const struct {
+        const char* name;
+        std::string field; // as the table holds it
+        std::string read;
+        bool backslashed;
+    } cases[] = {
+        {"in the middle", "\"a \\\"q\\\" b\"", "a \"q\" b", true},
+        {"at the end", "\"say \\\"hi\\\"\"", "say \"hi\"", true},
+        {"at the start", "\"\\\"x\"", "\"x", true},
+        {"with a separator after it inside", "\"a \\\"q, b\\\"\"", "a \"q, b\"", true},
+        {"a backslash before the closing quote", "\"C:\\dir\\\"", "C:\\dir\\", false},
+        {"a backslash before a doubled quote", "\"x\\\"\"y\"", "x\\\"y", false},
+        {"a doubled quote", "\"a \"\"q\"\" b\"", "a \"q\" b", false},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.field + ",1\n");
+        TableReader reader(in, TableFormat::Csv);
+        std::vector<std::string> fields;
+        ASSERT_TRUE(reader.next(fields)) << c.name;
+        EXPECT_EQ(fields, (std::vector<std::string>{c.read, "1"})) << c.name;
+        EXPECT_EQ(reader.backslashed(),
+                  c.backslashed ? std::vector<std::size_t>{0} : std::vector<std::size_t>{})
+            << c.name;
+        // Written back: as it came where it came with backslashes, read back the same either way.
+        std::string written;
+        AppendField(written, fields[0], TableFormat::Csv, true,
+                    c.backslashed ? Quoting::Backslash : Quoting::Doubled);
+        if (c.backslashed) {
+            EXPECT_EQ(written, c.field) << c.name;
+        }
+        EXPECT_EQ(records(written + "\n", TableFormat::Csv).at(0).at(0), c.read) << c.name;
+    }
+    // Through a run: the cells with escaped quotes come back byte for byte, the others as before.
+    const std::string table = "\"id\",\"note\",n1,mean1,sd1,n2,mean2,sd2\n"
+                              "\"a \\\"q\\\" b\",\"x \"\"y\"\"\",9,48,6,11,41,5\n";
+    EXPECT_EQ(lines(run({"--window-only"}, table).out).at(1),
+              "\"a \\\"q\\\" b\",\"x \"\"y\"\"\",9,48,6,11,41,5," + Worked);
+    // The reader looks past a quote across the ends of the pieces it reads the input in: ids of one
+    // to four letters shift every later quote by a byte against them.
+    std::string many = "id," + Six + "\n", expected = "id," + Six + "," + Answers + "\n";
+    for (int i = 0; many.size() < 300'000; ++i) {
+        const std::string row = "\"" + std::string(1 + i % 4, 'x') + "\\\"q\\\"\",9,48,6,11,41,5";
+        many += row + "\n";
+        expected += row + "," + Worked + "\n";
+    }
+    EXPECT_TRUE(run({"--window-only"}, many).out == expected);
+}
+
 // A character that an encoding converted whole lacks stops the output with a message that shows that
 // character alone.
 TEST(TableWriter, NamesTheCharacterThatTheEncodingCannotHold) {
