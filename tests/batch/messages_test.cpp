@@ -279,19 +279,56 @@ TEST(Batch, TheLanguageComesFromTheLocaleSettings) {
 TEST(Batch, HelpAndVersion) {
     const Outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* text :
-         {"Usage: meandiff-batch", "--window-only", "ties to even", "$10", "absolute value", "upper tail",
-          "--encoding=NAME", "--threads", "--columns", "Which column to act on: verdict_exact",
-          "alternative:", "--separator=,|;|tab", "--decimal=.|,", "|d ln p / d ln f|", "True",
-          "line 3: '9.5' is not an integer", "never replaced", "-o /dev/stdout"})
+    for (const char* text : {"Usage: meandiff-batch",
+                             "--window-only",
+                             "ties to even",
+                             "$10",
+                             "absolute value",
+                             "upper tail",
+                             "--encoding=NAME",
+                             "--threads",
+                             "--columns",
+                             "Which column to act on: verdict_exact",
+                             "alternative:",
+                             "--separator=,|;|tab",
+                             "--decimal=.|,",
+                             "|d ln p / d ln f|",
+                             "True",
+                             "line 3: '9.5' is not an integer",
+                             "never replaced",
+                             "-o /dev/stdout",
+                             "--standard-only",
+                             "--test=auto|welch|pooled",
+                             "--mu=MU",
+                             "test_exact",
+                             "#N/A",
+                             "1e+05",
+                             "write.table",
+                             "SIGKILL"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     EXPECT_FALSE(contains(help.out, "使い方"));
     const Outcome japanese = run({"--help"}, {}, {Language::Japanese});
     EXPECT_EQ(japanese.status, 0);
-    for (const char* text :
-         {"使い方: meandiff-batch", "偶数", "$10", "--encoding=名前", "--threads",
-          "判断に使う列: verdict_exact", "alternative:", "--separator=,|;|tab", "--decimal=.|,",
-          "|d ln p / d ln f|", "3 行目: '9.5' は整数ではありません", "-o /dev/stdout"})
+    for (const char* text : {"使い方: meandiff-batch",
+                             "偶数",
+                             "$10",
+                             "--encoding=名前",
+                             "--threads",
+                             "判断に使う列: verdict_exact",
+                             "alternative:",
+                             "--separator=,|;|tab",
+                             "--decimal=.|,",
+                             "|d ln p / d ln f|",
+                             "3 行目: '9.5' は整数ではありません",
+                             "-o /dev/stdout",
+                             "--standard-only",
+                             "--test=auto|welch|pooled",
+                             "--mu=差",
+                             "test_exact",
+                             "#N/A",
+                             "1e+05",
+                             "write.table",
+                             "SIGKILL"})
         EXPECT_NE(japanese.out.find(text), std::string::npos) << text;
     EXPECT_FALSE(contains(japanese.out, "Usage"));
     // The project's version, as CMake sets it.
