@@ -93,7 +93,7 @@ std::optional<WindowAnswers> RowCalculator::runWindowsTest(const RowInputs& in, 
                 watcher->end();
         }
     } endWatch{isLong ? watcher : nullptr};
-    const RunReport report =
+    RunReport report =
         RunAndReport(record_, WindowChoices{level, in.twoSided, in.knownSd}, isLong ? &control : nullptr);
     switch (report.end) {
     case RunReport::End::Done:
@@ -107,13 +107,13 @@ std::optional<WindowAnswers> RowCalculator::runWindowsTest(const RowInputs& in, 
         error = Message{report.error ? EnglishErrorText(*report.error) : report.message, report.message};
         return std::nullopt;
     }
-    const ResultTexts& t = report.results;
+    ResultTexts& t = report.results;
     return WindowAnswers{record_.TestMode,
-                         t.FValueText,
-                         t.ProbFText,
-                         t.TValueText,
-                         t.DegFreeText,
-                         t.ProbTText,
+                         std::move(t.FValueText),
+                         std::move(t.ProbFText),
+                         std::move(t.TValueText),
+                         std::move(t.DegFreeText),
+                         std::move(t.ProbTText),
                          NullHypothesisRejected(record_)};
 }
 
