@@ -2,6 +2,8 @@
 // while it writes -o, a table that ends in the middle of a character, and the progress line on a
 // terminal. Every run has a time limit in the harness, so that a program that hangs fails the test
 // instead of holding the suite (a limit on a hang, not a measure of speed: the runs end long before).
+#include "tests/batch/helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,31 +85,9 @@ std::optional<int> waitFor(pid_t pid, std::chrono::steady_clock::duration limit 
     return status;
 }
 
-class BatchProcess : public ::testing::Test {
+// Each test's folder of its own (BatchFiles), and runs of the real program.
+class BatchProcess : public meandiff::batch::BatchFiles {
 protected:
-    fs::path dir =
-        fs::temp_directory_path() / ("meandiff-process-" + std::to_string(getpid()) + "-" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    void SetUp() override {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name, std::ios::binary) << text;
-        return (dir / name).string();
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream file(dir / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    }
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
     // A run to its end, or to the limit, with what it wrote on standard error. Standard error goes to
     // a file, which a run that hangs cannot keep the test waiting on, as it would a pipe.
     struct Ended {
