@@ -37,4 +37,18 @@ std::string withFinalPeriod(std::string message);
 // ErrorText as the general error display shows it.
 inline std::string GeneralErrorText(const std::exception& error) { return withFinalPeriod(ErrorText(error)); }
 
+// The languages a user reads errors in: the window's Japanese, and English, which the batch speaks
+// to a user whose locale is not Japanese.
+enum class Language { English, Japanese };
+
+// The English words of the engine's errors, by kind, for a front end that tells them in English.
+// A field check's refusal of the text as the field read it ("'9.5' is not an integer"); an overflow
+// there is a number beyond the doubles ("'1e400' is beyond the range of numbers (floating-point
+// overflow)").
+std::string EnglishRefusalText(ErrorKind kind, std::string_view text);
+// An error that stopped a run ("floating-point division by zero").
+const char* EnglishErrorText(ErrorKind kind) noexcept;
+// A run refused because a sample has fewer than one value.
+inline constexpr const char* EnglishGuardText = "the sample size is too small (below 1)";
+
 } // namespace meandiff

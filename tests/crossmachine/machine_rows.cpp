@@ -15,27 +15,11 @@
 #include "engine/texts/session.h"
 #include "tests/crossmachine/rows.h"
 
-#include <bit>
-#include <cstdint>
 #include <string>
 
 namespace {
 
 using namespace meandiff;
-
-// Every stored field of the record, doubles as their bits.
-std::string recordBits(const TestRecord& r) {
-    std::string out;
-    for (const double d : {r.Mean1, r.Mean2, r.Sd1, r.Sd2, r.PooledSd, r.Var1, r.Var2, r.ZValue, r.FValue,
-                           r.TValue, r.DegFree, r.ProbT, r.ProbF, r.SigLevelValue, r.FTestLevel})
-        out += rows::hexOf(std::bit_cast<std::uint64_t>(d)) + ' ';
-    for (const std::int32_t i :
-         {r.Count1, r.Count2, r.FDegFree1, r.FDegFree2, static_cast<std::int32_t>(r.TestMode)})
-        out += std::to_string(i) + ' ';
-    out += r.EqualVariance ? "equal " : "unequal ";
-    out += r.VarianceVerdict + ' ' + r.NullVerdict;
-    return out;
-}
 
 class SessionCalculator : public rows::Calculator {
 public:
@@ -81,7 +65,7 @@ public:
                 c.outcome = std::string("error: ") + ErrorText(e);
             }
         }
-        c.record = recordBits(r);
+        c.record = rows::recordBits(r);
         c.report = MakeClipboardReport(w);
         return c;
     }

@@ -275,6 +275,22 @@ std::string hexOf(std::uint64_t bits) {
     return hex;
 }
 
+std::string recordBits(const TestRecord& r) {
+    std::string out;
+    for (const double d : {r.Mean1, r.Mean2, r.Sd1, r.Sd2, r.PooledSd, r.Var1, r.Var2, r.ZValue, r.FValue,
+                           r.TValue, r.DegFree, r.ProbT, r.ProbF, r.SigLevelValue, r.FTestLevel}) {
+        std::uint64_t bits; // by memcpy: emscripten's standard library has no bit_cast
+        std::memcpy(&bits, &d, sizeof bits);
+        out += hexOf(bits) + ' ';
+    }
+    for (const std::int32_t i :
+         {r.Count1, r.Count2, r.FDegFree1, r.FDegFree2, static_cast<std::int32_t>(r.TestMode)})
+        out += std::to_string(i) + ' ';
+    out += r.EqualVariance ? "equal " : "unequal ";
+    out += r.VarianceVerdict + ' ' + r.NullVerdict;
+    return out;
+}
+
 ClipboardTexts typedTexts(const Fields& f) {
     ClipboardTexts w;
     w.NSamples1 = f[0];

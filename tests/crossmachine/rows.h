@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/stats/testrecord.h"
 #include "engine/texts/clipboardreport.h"
 
 #include <cstdint>
@@ -48,6 +49,10 @@ public:
 
 // 64 bits as 16 hexadecimal digits, for the bits of stored values.
 std::string hexOf(std::uint64_t bits);
+
+// Every stored field of a record: the doubles as their bits, the integers, the variance decision and
+// the verdicts; as the calculators give it in Calculation::record.
+std::string recordBits(const TestRecord& record);
 
 // The window's texts when a calculation of these inputs starts: the six as typed, the chosen items,
 // the statistic's caption and the conclusion the window starts with.
