@@ -10,7 +10,7 @@ set -euo pipefail
 # What configuring the normal build finds, and the fonts the window shows.
 run_packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev libxcb1-dev libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libmpfr-dev
+    qt6-base-dev libxcb1-dev libwayland-dev libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libmpfr-dev
     fonts-ipafont-gothic fonts-liberation qt6-translations-l10n
 )
 # The web edition: emscripten for the engine, esbuild for the scripts, ImageMagick for the picture,

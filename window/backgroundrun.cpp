@@ -1,5 +1,6 @@
 #include "window/backgroundrun.h"
 
+#include "window/platform/showmodal.h"
 #include "window/progressbox.h"
 
 #include <QEventLoop>
@@ -52,6 +53,8 @@ meandiff::RunReport BackgroundRun::wait(QWidget* owner, std::chrono::millisecond
         // Freed with the wait, whatever ends it.
         const std::unique_ptr<TProgressBox> box(new TProgressBox(owner));
         QObject::connect(box.get(), &QDialog::rejected, box.get(), [this] { cancel(); });
+        // Within reach as a modal box is, for as long as it shows.
+        new BoxGuard(box.get(), owner ? owner->window() : nullptr);
         const auto update = [this, &box] {
             box->setProgress(control_.termsDone(), control_.termsToDo());
             if (!box->isVisible()) {

@@ -15,6 +15,7 @@
 #include "window/platform/placement.h"
 #include "window/platform/radiogroup.h"
 #include "window/platform/showmodal.h"
+#include "window/platform/titlebar.h"
 #include "window/resultedit.h"
 
 #include <QAction>
@@ -88,6 +89,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     connectCommands();
     // Fixed size at the layout's own scale; on a HiDPI screen Qt scales the whole window.
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+    // Where the program draws the title bar, it has minimise and close: the window cannot grow.
+    OwnTitleBarWhereNeeded(this, TitleButtons::MinimiseAndClose);
     keys_ = std::make_unique<KeyRouter>(this, keyRoutes());
     FormCreate();
 }

@@ -138,7 +138,7 @@ private slots:
             QTest::mouseClick(form->NSamples1, Qt::MiddleButton, {}, QPoint(5, 5));
             QCOMPARE(form->NSamples1->text(), QStringLiteral("12"));
         }
-        tab();
+        QTest::keyClick(form->NSamples1, Qt::Key_Tab);
         QCOMPARE(boxes(), QStringList{});
     }
 
