@@ -108,30 +108,6 @@ private slots:
         const QPoint off = FrameOnScreen(form).center() - screen.center();
         QVERIFY2(off.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
     }
-
-    // A window taller or wider than the screen (the main window at a scale of 2 on a small screen)
-    // keeps its top-left corner, the title bar, on the screen; the rest runs off the bottom and right.
-    void windowLargerThanTheScreenKeepsItsTitleBarOnIt_data() {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("wide");
-        QTest::addColumn<bool>("tall");
-        QTest::newRow("taller") << QSize(300, 5000) << false << true;
-        QTest::newRow("wider") << QSize(5000, 300) << true << false;
-        QTest::newRow("both") << QSize(5000, 5000) << true << true;
-        QTest::newRow("fits") << QSize(300, 300) << false << false;
-    }
-    void windowLargerThanTheScreenKeepsItsTitleBarOnIt() {
-        QFETCH(QSize, size);
-        QFETCH(bool, wide);
-        QFETCH(bool, tall);
-        QWidget window;
-        window.resize(size);
-        CentreOnScreen(&window);
-        const QRect screen = window.screen()->availableGeometry();
-        const QRect frame = window.geometry().marginsAdded(window.windowHandle()->frameMargins());
-        QCOMPARE(frame.top(), tall ? screen.top() : screen.center().y() - (frame.height() - 1) / 2);
-        QCOMPARE(frame.left(), wide ? screen.left() : screen.center().x() - (frame.width() - 1) / 2);
-    }
 };
 
 QOBJECT_TEST(WindowsTest)

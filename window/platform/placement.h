@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 
 class QWidget;
@@ -13,8 +14,10 @@ class QWidget;
 // centred on such a measure lands about half a title bar low, or on the screen's corner. Under X11
 // the frames are therefore asked of the window manager itself: the one a shown window has
 // (_NET_FRAME_EXTENTS) and the one a new window will get, which it tells before the window shows
-// (_NET_REQUEST_FRAME_EXTENTS). Without a window manager there is no frame; elsewhere Qt's own
-// measure stands (none offscreen; under Wayland the compositor places windows itself).
+// (_NET_REQUEST_FRAME_EXTENTS). Where the window manager cannot tell it ahead (KWin) or tells it
+// late, the window is centred again by the frame it actually got, as soon as it has one. Without a
+// window manager there is no frame; elsewhere Qt's own measure stands (none offscreen; under
+// Wayland the compositor places windows itself).
 
 // The frame of a shown top-level window as the user sees it, title bar and borders included.
 QRect FrameOnScreen(QWidget* window);
@@ -24,6 +27,11 @@ QRect FrameOnScreen(QWidget* window);
 // frame fits, and where it does not, with its top-left corner (the title bar) inside it, the rest
 // running off the bottom and right as on any desktop.
 void PlaceCentred(QWidget* window, const QRect& area);
+
+// The same with a frame already known: where the window's own rectangle goes so that its frame is
+// centred on area within workArea, as above.
+void PlaceCentredWithFrame(QWidget* window, const QRect& area, const QMargins& frame);
+QRect CentredGeometry(const QSize& size, const QMargins& frame, const QRect& area, const QRect& workArea);
 
 // Centred on the work area of the window's screen (the main window, the message boxes, the About
 // box), or on the frame of the window it belongs to (the progress box, the help viewer).
