@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command against a private Xvfb server: tests/xserver.sh [--wm[=NAME]] 1024x768x24 command [arguments...]
 # With --wm, openbox manages the server's windows, as on a desktop; with --wm=xfwm4, Xfce's window
-# manager does, with a session bus of its own for its settings. The command finds the manager's name
+# manager does, with --wm=kwin_x11 KDE's; those two with a session bus of their own for their settings. The command finds the manager's name
 # in WINDOW_MANAGER.
 #
 # The server chooses its own display number (-displayfd): it takes the first number at which it can
@@ -90,15 +90,21 @@ done
 
 # The window manager is ready once it has announced itself on the root window.
 if [ -n "$manager" ]; then
-    if [ "$manager" = xfwm4 ]; then
-        # xfwm4 reads its settings through a session bus, from a fresh configuration of its own.
-        export XDG_CONFIG_HOME=$dir/config XDG_CACHE_HOME=$dir/cache
+    if [ "$manager" != openbox ]; then
+        # xfwm4 and KWin read their settings through a session bus, from a fresh configuration of
+        # their own.
+        export XDG_CONFIG_HOME=$dir/config XDG_CACHE_HOME=$dir/cache XDG_DATA_HOME=$dir/data
         eval "$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | {
             read -r address
             read -r pid
             echo "export DBUS_SESSION_BUS_ADDRESS=$address; bus=$pid"
         })"
-        xfwm4 --compositor=off >"$dir/wm.log" 2>&1 &
+        case "$manager" in
+        xfwm4) xfwm4 --compositor=off >"$dir/wm.log" 2>&1 & ;;
+        # KWin draws no compositing effects here: Xvfb has no GL, and effects would only slow it.
+        kwin_x11) KWIN_COMPOSE=N QT_QPA_PLATFORM=xcb kwin_x11 --replace >"$dir/wm.log" 2>&1 & ;;
+        *) "$manager" >"$dir/wm.log" 2>&1 & ;;
+        esac
     else
         "$manager" >"$dir/wm.log" 2>&1 &
     fi

@@ -29,8 +29,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
+#include <QStyle>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -91,6 +95,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
     // Where the program draws the title bar, it has minimise and close: the window cannot grow.
     OwnTitleBarWhereNeeded(this, TitleButtons::MinimiseAndClose);
+    naturalSize_ = size();
     keys_ = std::make_unique<KeyRouter>(this, keyRoutes());
     FormCreate();
 }
@@ -98,9 +103,25 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 TForm1::~TForm1() = default;
 
 void TForm1::createControls() {
-    auto* client = new QWidget(this);
+    // The client area at its own size, inside an area that scrolls it where the window cannot be as
+    // large as it (a scale of 2 on a small screen). At its own size nothing scrolls and nothing
+    // shows of the area: no frame, no scroll bar, and it is no stop of the Tab order.
+    auto* client = new QWidget;
+    client->setObjectName(QStringLiteral("Client"));
     client->setFont(gothic(false));
-    setCentralWidget(client);
+    client->setFixedSize(ClientWidth, ClientHeight);
+    ClientArea = new QScrollArea(this);
+    ClientArea->setObjectName(QStringLiteral("ClientArea"));
+    ClientArea->setFrameShape(QFrame::NoFrame);
+    ClientArea->setFocusPolicy(Qt::NoFocus);
+    ClientArea->setWidget(client);
+    ClientArea->viewport()->setBackgroundRole(QPalette::Window);
+    setCentralWidget(ClientArea);
+    // The control that takes the keyboard is scrolled into view, however it got it.
+    connect(qApp, &QApplication::focusChanged, ClientArea, [this, client](QWidget*, QWidget* now) {
+        if (now && client->isAncestorOf(now))
+            ClientArea->ensureWidgetVisible(now, 8, 8);
+    });
 
     NullHypoLabel = label(QStringLiteral("帰無仮説：2つの標本の平均値は等しい。"), 32, 8, client);
     QFont bold = NullHypoLabel->font();
@@ -286,10 +307,29 @@ KeyRouter::Routes TForm1::keyRoutes() {
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!event->spontaneous()) {
+        const QRect screen = this->screen()->availableGeometry().isEmpty()
+                                 ? this->screen()->geometry()
+                                 : this->screen()->availableGeometry();
+        FitInto(screen.size().shrunkBy(ComingFrame(this)));
         CentreOnScreen(this);
         // As if tabbed into: the "0" is selected, so typing replaces it.
         keys_->enterAsByTab(NSamples1);
     }
+}
+
+// Never larger than the room given; where the room is smaller than the window's own size, the
+// client area scrolls, with room for its scroll bars where the screen has it, while the title bar
+// and the menu bar stay where they are.
+void TForm1::FitInto(const QSize& room) {
+    QSize size = naturalSize_.boundedTo(room);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ClientArea);
+    const bool tall = size.height() < naturalSize_.height();
+    const bool wide = size.width() < naturalSize_.width();
+    if (tall)
+        size.setWidth(std::min(room.width(), naturalSize_.width() + bar));
+    if (wide)
+        size.setHeight(std::min(room.height(), size.height() + (tall ? 0 : bar)));
+    setFixedSize(size);
 }
 
 void TForm1::FormCreate() {

@@ -7,8 +7,11 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QWindow>
@@ -107,6 +110,37 @@ private slots:
         const QRect screen = form->screen()->availableGeometry();
         const QPoint off = FrameOnScreen(form).center() - screen.center();
         QVERIFY2(off.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
+    }
+
+    // Where the room is smaller than the window (a scale of 2 on a small screen), the window is no
+    // larger than the room and its client area scrolls: every control can be reached, the results
+    // too, while the menu bar stays put. Given room again it is as it was, with nothing to scroll.
+    void windowSmallerThanItsClientScrollsIt() {
+        const QSize natural = form->size();
+        const QPoint menuAt = form->menuBar()->pos();
+        form->FitInto(QSize(480, 300));
+        QVERIFY2(form->width() <= 480 && form->height() <= 300,
+                 qPrintable(QStringLiteral("%1x%2").arg(form->width()).arg(form->height())));
+        QCOMPARE(form->menuBar()->pos(), menuAt);
+        QTRY_VERIFY(form->ClientArea->verticalScrollBar()->isVisible());
+        QVERIFY(!form->ClientArea->horizontalScrollBar()->isVisible());
+        const auto inView = [this](QWidget* w) {
+            const QRect shown(w->mapTo(form->ClientArea->viewport(), QPoint()), w->size());
+            return form->ClientArea->viewport()->rect().contains(shown);
+        };
+        QVERIFY(inView(form->NSamples1));
+        QVERIFY(!inView(form->ProbTEdit));
+        // Tab by Tab to the p value: each control that takes the keyboard comes into view.
+        for (QWidget* w = QApplication::focusWidget(); w != form->ProbTEdit;
+             w = QApplication::focusWidget()) {
+            tab();
+            QVERIFY2(inView(QApplication::focusWidget()),
+                     qPrintable(QApplication::focusWidget()->objectName()));
+        }
+        form->FitInto(QSize(5000, 5000));
+        QCOMPARE(form->size(), natural);
+        QTRY_VERIFY(!form->ClientArea->verticalScrollBar()->isVisible());
+        QCOMPARE(form->centralWidget()->size(), QSize(432, 404));
     }
 };
 

@@ -134,14 +134,18 @@ qreal pixelRatio(QWidget* window) {
     return window->windowHandle() ? window->windowHandle()->devicePixelRatio() : window->devicePixelRatioF();
 }
 
-// The frame a window that has not shown yet will get.
-QMargins comingFrame(QWidget* window) {
+} // namespace
+
+QMargins ComingFrame(QWidget* window) {
+    window->winId(); // the window as the window manager will see it
 #ifdef ASK_THE_WINDOW_MANAGER
     if (const auto x = xWindow(window))
         return scaled(comingFrame(*x), pixelRatio(window));
 #endif
     return window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
 }
+
+namespace {
 
 #ifdef ASK_THE_WINDOW_MANAGER
 
@@ -232,9 +236,8 @@ void PlaceCentredWithFrame(QWidget* window, const QRect& area, const QMargins& f
 
 void PlaceCentred(QWidget* window, const QRect& area) {
     if (QGuiApplication::platformName() == QLatin1String("wayland"))
-        return;      // the compositor places windows
-    window->winId(); // the window as the window manager will see it
-    const QMargins frame = comingFrame(window);
+        return; // the compositor places windows
+    const QMargins frame = ComingFrame(window);
     PlaceCentredWithFrame(window, area, frame);
 #ifdef ASK_THE_WINDOW_MANAGER
     centreOnceFramed(window, area, frame);

@@ -19,6 +19,10 @@ class QWidget;
 // window manager there is no frame; elsewhere Qt's own measure stands (none offscreen; under
 // Wayland the compositor places windows itself).
 
+// The frame a top-level window that has not shown yet will get, as far as it can be known before it
+// shows (asked of the window manager under X11).
+QMargins ComingFrame(QWidget* window);
+
 // The frame of a shown top-level window as the user sees it, title bar and borders included.
 QRect FrameOnScreen(QWidget* window);
 
