@@ -8,6 +8,7 @@
 #include "window/backgroundrun.h"
 #include "window/conclusionlabel.h"
 #include "window/numberfield.h"
+#include "window/platform/announce.h"
 #include "window/platform/clipboard.h"
 #include "window/platform/filenames.h"
 #include "window/platform/helpviewer.h"
@@ -399,6 +400,9 @@ void TForm1::showResultTexts(const meandiff::ResultTexts& texts) {
         DegFreeEdit->setText(fromStd(*texts.DegFreeText));
     ProbTEdit->setText(fromStd(texts.ProbTText));
     ConclusionLabel->setText(fromStd(texts.ConclusionText));
+    // A screen reader hears the conclusion as it comes, in one line, as a live region's change.
+    ConclusionLabel->setAccessibleName(OneLine(ConclusionLabel->text()));
+    Announce(ConclusionLabel, ConclusionLabel->accessibleName());
 }
 
 void TForm1::CopyToClip() {

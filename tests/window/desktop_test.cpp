@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <memory>
@@ -218,6 +219,26 @@ private slots:
         for (const QString& text : texts)
             QVERIFY2(!text.contains(QStringLiteral("Undo")) && !text.contains(QStringLiteral("Paste")),
                      qPrintable(text));
+    }
+
+    // After Calculate each result edit's accessible value is its text, and the conclusion is
+    // named on one line, the line breaks as spaces, while the label keeps them for the clipboard.
+    // (What a screen reader is told as the texts change is checked end to end, over AT-SPI.)
+    void screenReadersReadTheResultsAndTheConclusionInOneLine() {
+        for (const QStringList& inputs :
+             {QStringList{"9", "48", "6", "11", "41", "5"}, QStringList{"10", "48", "6", "11", "41", "5"}}) {
+            enterInputs(inputs);
+            form->TValueEdit->setFocus();
+            QTest::keyClick(form->TValueEdit, Qt::Key_R, Qt::AltModifier);
+            for (QLineEdit* result :
+                 {form->FValueEdit, form->ProbFEdit, form->TValueEdit, form->DegFreeEdit, form->ProbTEdit})
+                QCOMPARE(QAccessible::queryAccessibleInterface(result)->text(QAccessible::Value),
+                         result->text());
+            const QString text = form->ConclusionLabel->text();
+            QVERIFY(text.contains(QStringLiteral("\r\n")));
+            QCOMPARE(QAccessible::queryAccessibleInterface(form->ConclusionLabel)->text(QAccessible::Name),
+                     QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+        }
     }
 
     void screenReadersHearWhichSampleAndQuantity() {
