@@ -19,6 +19,9 @@ export WINDOW_MANAGER=${manager:-none}
 screen=$1
 shift
 
+# The waits' limit: 30 seconds on a quiet machine, MEANDIFF_TEST_SLOWNESS times that on a slower one.
+limit=$((30 * ${MEANDIFF_TEST_SLOWNESS:-1}))
+
 dir=$(mktemp -d)
 server=
 cleanup() {
@@ -57,7 +60,7 @@ start_server() {
     server=$!
 
     # Xvfb writes the number when it is ready for clients.
-    deadline=$((SECONDS + 30))
+    deadline=$((SECONDS + limit))
     until [ -s "$dir/display" ]; do
         if ! kill -0 "$server" 2>/dev/null; then
             log "Xvfb ended before it was ready"
@@ -65,7 +68,7 @@ start_server() {
             return 1
         fi
         if [ "$SECONDS" -ge "$deadline" ]; then
-            log "Xvfb not ready after 30 s"
+            log "Xvfb not ready after $limit s"
             stop_server
             return 1
         fi
@@ -109,7 +112,7 @@ if [ -n "$manager" ]; then
         "$manager" >"$dir/wm.log" 2>&1 &
     fi
     wm=$!
-    deadline=$((SECONDS + 30))
+    deadline=$((SECONDS + limit))
     until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
         if ! kill -0 "$wm" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
             echo "xserver.sh: $manager did not start" >&2

@@ -1,10 +1,13 @@
 #include "window/platform/showmodal.h"
 
+#include "window/application.h"
 #include "window/platform/titlebar.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -47,13 +50,102 @@ bool BoxGuard::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-int ShowModal(QDialog& box) {
-    box.setWindowModality(Qt::ApplicationModal);
+namespace {
+
+bool isInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+    case QEvent::Close:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether w is the box or belongs to it (a menu of its own).
+bool insideBox(const QWidget* w, const QWidget* box) {
+    for (; w; w = w->parentWidget())
+        if (w == box)
+            return true;
+    return false;
+}
+
+// The box's own modality, for as long as it lives: the application's first look at each event.
+class ProgramModality {
+public:
+    ProgramModality(QDialog& box, BoxGuard& guard) {
+        Application::instance()->setModalFilter([&box, &guard](QObject* receiver, QEvent* event) {
+            if (!receiver->isWidgetType() || !isInput(event->type()) || !box.isVisible())
+                return false;
+            auto* widget = static_cast<QWidget*>(receiver);
+            if (insideBox(widget, &box))
+                return false;
+            switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease: {
+                // The key was meant for the box: the compositor had handed the keyboard elsewhere.
+                const auto* key = static_cast<QKeyEvent*>(event);
+                QWidget* target = box.focusWidget() ? box.focusWidget() : &box;
+                QKeyEvent again(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
+                                key->nativeVirtualKey(), key->nativeModifiers(), key->text(),
+                                key->isAutoRepeat(), static_cast<quint16>(key->count()));
+                QCoreApplication::sendEvent(target, &again);
+                return true;
+            }
+            case QEvent::MouseButtonPress:
+                guard.bringBack();
+                return true;
+            case QEvent::Close:
+                event->ignore();
+                return true;
+            default:
+                return true;
+            }
+        });
+    }
+    ~ProgramModality() { Application::instance()->setModalFilter({}); }
+    ProgramModality(const ProgramModality&) = delete;
+    ProgramModality& operator=(const ProgramModality&) = delete;
+};
+
+} // namespace
+
+Modality ModalityHere() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ? Modality::Program
+                                                                                : Modality::Platform;
+}
+
+int ShowModal(QDialog& box, Modality modality) {
     if (!box.testAttribute(Qt::WA_WState_Created))
         OwnTitleBarWhereNeeded(&box, TitleButtons::Close);
     const QPointer<QWidget> previous = QApplication::activeWindow();
     BoxGuard guard(&box, box.parentWidget() ? box.parentWidget()->window() : previous.data());
-    const int result = box.exec();
+    int result = 0;
+    if (modality == Modality::Platform) {
+        box.setWindowModality(Qt::ApplicationModal);
+        result = box.exec();
+    } else {
+        box.setWindowModality(Qt::NonModal);
+        const ProgramModality keepsInputAway(box, guard);
+        QEventLoop loop;
+        QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
+        box.show();
+        box.raise();
+        box.activateWindow();
+        if (box.isVisible())
+            loop.exec(QEventLoop::DialogExec);
+        result = box.result();
+    }
     if (previous)
         previous->activateWindow();
     return result;

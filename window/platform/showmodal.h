@@ -33,7 +33,15 @@ private:
     QPointer<QWidget> owner_;
 };
 
-// Shows a box modally: a nested event loop runs, with the rest of the application disabled, until
-// the box closes; then the window that was active before is active again, with its focus where it
-// was, also where no window manager hands the keyboard back. Returns the box's result.
-int ShowModal(QDialog& box);
+// How a modal box keeps the rest of the program's input away: through Qt's modality, which X11
+// window managers also hear of; or by the program itself, where the window system knows no modal
+// windows and may hand the keyboard to the window the box blocks (Wayland: sway, mutter, KWin):
+// then a key that reaches another window of the program goes to the box, a click there brings the
+// box back, and nothing else reaches those windows, nor a request to close them.
+enum class Modality { Platform, Program };
+Modality ModalityHere();
+
+// Shows a box modally: a nested event loop runs, with the rest of the application taking no input,
+// until the box closes; then the window that was active before is active again, with its focus where
+// it was, also where no window manager hands the keyboard back. Returns the box's result.
+int ShowModal(QDialog& box, Modality modality = ModalityHere());

@@ -18,8 +18,12 @@ class ShowModalTest : public QObject {
     QMainWindow* owner = nullptr;
 
     // Shows a box modally over the owner and runs during() once it is active; the box closes after.
-    bool withBox(const std::function<void(QDialog*)>& during) {
+    bool withBox(const std::function<void(QDialog*)>& during, Modality modality = ModalityHere(),
+                 int* result = nullptr) {
         QDialog box(owner);
+        auto* ok = new QPushButton(QStringLiteral("OK"), &box);
+        ok->setDefault(true);
+        connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
         box.setWindowFlags(ModalBoxFlags);
         box.resize(200, 80);
         bool ran = false;
@@ -28,9 +32,12 @@ class ShowModalTest : public QObject {
                 ran = true;
                 during(&box);
             }
-            box.reject();
+            if (box.isVisible())
+                box.reject();
         });
-        ShowModal(box);
+        const int answer = ShowModal(box, modality);
+        if (result)
+            *result = answer;
         return ran;
     }
 
@@ -67,6 +74,30 @@ private slots:
         }));
         // After the box the owner has the keyboard again.
         QTRY_COMPARE(QApplication::activeWindow(), owner);
+    }
+
+    // Where the program keeps the input away itself (Wayland), a key that reaches the blocked window
+    // goes to the box, a click there does nothing but bring the box back, and the blocked window
+    // does not close.
+    void boxOfTheProgramsOwnModalityTakesEveryKey() {
+        auto* button = new QPushButton(QStringLiteral("behind"), owner);
+        owner->setCentralWidget(button);
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, [&] { ++clicks; });
+        int result = -1;
+        QVERIFY(withBox(
+            [&](QDialog* box) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                QCOMPARE(clicks, 0);
+                QTRY_COMPARE(QApplication::activeWindow(), box);
+                owner->close();
+                QVERIFY(owner->isVisible());
+                QTest::keyClick(button, Qt::Key_Return); // meant for the box: its OK
+            },
+            Modality::Program, &result));
+        QCOMPARE(result, int(QDialog::Accepted));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicks, 1); // the box gone, the window takes input again
     }
 };
 
