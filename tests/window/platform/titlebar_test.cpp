@@ -21,7 +21,8 @@ class TitleBarTest : public QObject {
 
     static QStringList buttons(QWidget* window) {
         QStringList names;
-        for (QToolButton* b : window->findChild<QWidget*>(QStringLiteral("TitleBar"))->findChildren<QToolButton*>())
+        for (QToolButton* b :
+             window->findChild<QWidget*>(QStringLiteral("TitleBar"))->findChildren<QToolButton*>())
             names << b->accessibleName();
         return names;
     }
