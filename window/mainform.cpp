@@ -72,6 +72,12 @@ NumberField* inputEdit(int x, int y, QWidget* parent) {
 QLineEdit* resultEdit(int y, const QString& hint, QWidget* parent) {
     auto* e = new ResultEdit(hint, parent);
     e->setGeometry(72, y, 129, 20);
+    // The Gothic's 12-pixel point and comma, smoothed, are two grey smudges of a kind; drawn whole
+    // pixels, as the Gothic's own bitmaps draw them on Windows, the point is a dot and the comma
+    // has its tail. The results are where both occur (a decimal comma in many locales).
+    QFont digits = parent->font();
+    digits.setStyleStrategy(QFont::NoAntialias);
+    e->setFont(digits);
     return e;
 }
 

@@ -158,9 +158,10 @@ keyboard_to "エラー"
 xdotool key Return
 wait_until closed "エラー" || fail "Return leaves the error box open"
 click_main
-popups=$(grep -ac 'get_popup(' "$runtime/client.log" || true)
+popups=$(grep -ac 'xdg_popup@[0-9]*\.configure(' "$runtime/client.log" || true)
 xdotool key alt h
-menu_open() { [ "$(grep -ac 'get_popup(' "$runtime/client.log")" -gt "$popups" ]; }
+# Open once the compositor has placed the menu (its configure), ready for the A.
+menu_open() { [ "$(grep -ac 'xdg_popup@[0-9]*\.configure(' "$runtime/client.log")" -gt "$popups" ]; }
 wait_until menu_open || fail "Alt, then H opens no Help menu"
 xdotool key a
 child_of_main "バージョン情報"

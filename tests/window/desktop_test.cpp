@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -116,6 +117,43 @@ private slots:
         for (int y = label.top(); y <= label.bottom() && !ink; ++y)
             ink = !blankRow(picture, y, label.left(), label.right());
         QVERIFY(ink);
+    }
+
+    // In the results' font the point and the comma are drawn in whole pixels, black on white, and
+    // the comma's ink is taller than the point's (its tail): the two are told apart at 12 pixels.
+    void resultsTellThePointFromTheComma() {
+        const QFont font = form->ProbTEdit->font();
+        QCOMPARE(font.pixelSize(), 12);
+        QCOMPARE(font.families(), form->NSamples1->font().families());
+        // The rows the character's ink takes, and the grey pixels it is drawn with.
+        const auto draw = [&](QChar c, int* rows, int* grey) {
+            QImage image(24, 24, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(4, 4 + QFontMetrics(font).ascent(), QString(c));
+            painter.end();
+            int top = image.height(), bottom = -1;
+            *grey = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const int level = qGray(image.pixel(x, y));
+                    if (level < 128)
+                        top = std::min(top, y), bottom = std::max(bottom, y);
+                    if (level > 0 && level < 255)
+                        ++*grey;
+                }
+            *rows = bottom - top + 1;
+        };
+        int pointRows, pointGrey, commaRows, commaGrey;
+        draw(u'.', &pointRows, &pointGrey);
+        draw(u',', &commaRows, &commaGrey);
+        QCOMPARE(pointGrey + commaGrey, 0);
+        QVERIFY2(
+            commaRows > pointRows,
+            qPrintable(
+                QStringLiteral("the comma's ink %1 rows, the point's %2").arg(commaRows).arg(pointRows)));
     }
 
     // In Arial's widths every line of the About box fits its panel, the comment on one line.
