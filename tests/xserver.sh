@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command against a private Xvfb server: tests/xserver.sh [--wm[=NAME]] 1024x768x24 command [arguments...]
 # With --wm, openbox manages the server's windows, as on a desktop; with --wm=xfwm4, Xfce's window
-# manager does, with --wm=kwin_x11 KDE's; those two with a session bus of their own for their settings. The command finds the manager's name
+# manager does, with --wm=kwin_x11 KDE's, with --wm=mutter GNOME's; those with a session bus of their
+# own for their settings. The command finds the manager's name
 # in WINDOW_MANAGER.
 #
 # The server chooses its own display number (-displayfd): it takes the first number at which it can
@@ -106,6 +107,7 @@ if [ -n "$manager" ]; then
         xfwm4) xfwm4 --compositor=off >"$dir/wm.log" 2>&1 & ;;
         # KWin draws no compositing effects here: Xvfb has no GL, and effects would only slow it.
         kwin_x11) KWIN_COMPOSE=N QT_QPA_PLATFORM=xcb kwin_x11 --replace >"$dir/wm.log" 2>&1 & ;;
+        mutter) mutter --x11 --replace >"$dir/wm.log" 2>&1 & ;;
         *) "$manager" >"$dir/wm.log" 2>&1 & ;;
         esac
     else
