@@ -106,8 +106,11 @@ app_id=$(grep -ao 'set_app_id("[^"]*")' "$runtime/client.log" | head -n 1)
 [ "$app_id" = "set_app_id(\"$wanted\")" ] || fail "app_id: ${app_id:-none}, desktop entry: $wanted"
 
 # Each window opens as the main window's child: the request comes before the window first shows.
+# What the protocol log says of the keyboard and the menus lately, for a failure's message.
+recent_events() { grep -a 'wl_keyboard@[0-9]*\.\(enter\|leave\|key\)\|popup_done\|get_popup\|set_title' "$runtime/client.log" | tail -n 12; }
 child_of_main() {
-    wait_until titled "$1" || fail "no window \"$1\""
+    wait_until titled "$1" || fail "no window \"$1\"; lately:
+$(recent_events)"
     grep -aq "$(toplevel "$1")\.set_parent($main)" "$runtime/client.log" ||
         fail "\"$1\" is not the main window's child: $(grep -ao "$(toplevel "$1")\.set_parent([^)]*)" "$runtime/client.log")"
 }
