@@ -316,11 +316,13 @@ KeyRouter::Routes TForm1::keyRoutes() {
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!event->spontaneous()) {
-        const QRect screen = this->screen()->availableGeometry().isEmpty()
-                                 ? this->screen()->geometry()
-                                 : this->screen()->availableGeometry();
-        FitInto(screen.size().shrunkBy(ComingFrame(this)));
-        CentreOnScreen(this);
+        // No larger than the work area less the frame, as soon as the frame is known.
+        CentreOnScreen(this, [this](const QMargins& frame) {
+            const QRect screen = this->screen()->availableGeometry().isEmpty()
+                                     ? this->screen()->geometry()
+                                     : this->screen()->availableGeometry();
+            FitInto(screen.size().shrunkBy(frame));
+        });
         // As if tabbed into: the "0" is selected, so typing replaces it.
         keys_->enterAsByTab(NSamples1);
     }

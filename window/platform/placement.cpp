@@ -164,7 +164,7 @@ bool windowManagerRuns(const XWindow& w) {
 constexpr std::chrono::milliseconds FrameLookTime{10000};
 constexpr std::chrono::milliseconds FrameLookInterval{10};
 
-void centreOnceFramed(QWidget* window, const QRect& area, const QMargins& assumed) {
+void centreOnceFramed(QWidget* window, const QRect& area, const QMargins& assumed, const FrameFit& fit) {
     const auto x = xWindow(window);
     if (!x || !windowManagerRuns(*x))
         return;
@@ -182,8 +182,11 @@ void centreOnceFramed(QWidget* window, const QRect& area, const QMargins& assume
             return;
         timer->deleteLater();
         const QMargins frame = scaled(*extents, pixelRatio(w));
-        if (frame != assumed)
+        if (frame != assumed) {
+            if (fit)
+                fit(frame);
             PlaceCentredWithFrame(w, area, frame);
+        }
     });
     timer->start(FrameLookInterval);
 }
@@ -234,20 +237,26 @@ void PlaceCentredWithFrame(QWidget* window, const QRect& area, const QMargins& f
     window->setGeometry(CentredGeometry(window->size(), frame, area, workArea));
 }
 
-void PlaceCentred(QWidget* window, const QRect& area) {
-    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+void PlaceCentred(QWidget* window, const QRect& area, const FrameFit& fit) {
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        if (fit)
+            fit(ComingFrame(window));
         return; // the compositor places windows
+    }
     const QMargins frame = ComingFrame(window);
+    if (fit)
+        fit(frame);
     PlaceCentredWithFrame(window, area, frame);
 #ifdef ASK_THE_WINDOW_MANAGER
-    centreOnceFramed(window, area, frame);
+    centreOnceFramed(window, area, frame, fit);
 #endif
 }
 
-void CentreOnScreen(QWidget* window) {
+void CentreOnScreen(QWidget* window, const FrameFit& fit) {
     QScreen* screen = window->screen();
     PlaceCentred(window,
-                 screen->availableGeometry().isEmpty() ? screen->geometry() : screen->availableGeometry());
+                 screen->availableGeometry().isEmpty() ? screen->geometry() : screen->availableGeometry(),
+                 fit);
 }
 
 void CentreOnWindow(QWidget* window, QWidget* owner) { PlaceCentred(window, FrameOnScreen(owner)); }

@@ -3,6 +3,8 @@
 #include <QMargins>
 #include <QRect>
 
+#include <functional>
+
 class QWidget;
 
 // Where the program's windows open, as the original platform placed its forms: centred on the
@@ -30,7 +32,10 @@ QRect FrameOnScreen(QWidget* window);
 // centred on area, as far as the work area of area's screen allows: inside the work area where the
 // frame fits, and where it does not, with its top-left corner (the title bar) inside it, the rest
 // running off the bottom and right as on any desktop.
-void PlaceCentred(QWidget* window, const QRect& area);
+// fit, where given, is told the frame before each placement (ahead, and again once the window is
+// framed, where the frame differs): a window that must fit the screen sizes itself to it there.
+using FrameFit = std::function<void(const QMargins& frame)>;
+void PlaceCentred(QWidget* window, const QRect& area, const FrameFit& fit = {});
 
 // The same with a frame already known: where the window's own rectangle goes so that its frame is
 // centred on area within workArea, as above.
@@ -39,5 +44,5 @@ QRect CentredGeometry(const QSize& size, const QMargins& frame, const QRect& are
 
 // Centred on the work area of the window's screen (the main window, the message boxes, the About
 // box), or on the frame of the window it belongs to (the progress box, the help viewer).
-void CentreOnScreen(QWidget* window);
+void CentreOnScreen(QWidget* window, const FrameFit& fit = {});
 void CentreOnWindow(QWidget* window, QWidget* owner);
