@@ -22,7 +22,7 @@ packages=(
     xvfb xauth xdotool xclip x11-utils x11-xserver-utils openbox xfwm4 dbus-daemon weston qt6-wayland at-spi2-core python3-pyatspi
     sway wtype kwin-x11 kwin-style-breeze strace chromium firefox-esr
     g++-aarch64-linux-gnu qemu-user
-    qt6-base-dev:arm64 libxcb1-dev:arm64 qt6-qpa-plugins:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libboost-dev:arm64
+    qt6-base-dev:arm64 libxcb1-dev:arm64 libwayland-dev:arm64 qt6-qpa-plugins:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libboost-dev:arm64
 )
 
 sudo=""
