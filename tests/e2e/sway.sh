@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The program under sway (headless, no display needed), a compositor that draws the title bars,
-# floats every fixed-size window and hands the keyboard to whatever is clicked. For the error box,
-# the information box and the About box: the box opens with the keyboard; a click on the main
-# window beside it takes the keyboard there; the Return typed next still answers the box, and the
-# main window has the keyboard again afterwards. Keys come from wtype's virtual keyboard, the
+# floats every fixed-size window, raises and hands the keyboard to whatever is clicked, and only
+# marks a window that asks for the keyboard. For the error box, the information box and the About
+# box: the box opens with the keyboard; after a click on the main window beside it, a Return typed
+# at once still answers the box, and the box comes back on top with the keyboard; the main window
+# has the keyboard again afterwards. Keys come from wtype's virtual keyboard, the
 # pointer from sway's own seat commands; sway's window tree tells which window has the keyboard.
 # sway refuses to run as root: there it runs as nobody, and everything else connects to it as root.
 #   tests/e2e/sway.sh build/app/meandiff
@@ -80,24 +81,35 @@ click_main_beside() {
     swaymsg -q seat - cursor press button1
     swaymsg -q seat - cursor release button1
 }
-# The box with this title, opened by the keys given: it has the keyboard; a click on the main
-# window takes it; Return still answers the box; the main window has the keyboard after it.
-box_answered_after_a_click() {
-    local title=$1
-    shift
+# Whether the box with this title is stacked above the main window, with the keyboard.
+back_on_top() {
+    local w
+    w=$(windows)
+    grep -q "^$1	True	" <<<"$w" &&
+        [ "$(grep -n "^$1	" <<<"$w" | cut -d: -f1)" -gt "$(grep -n "^平均値の差の検定	" <<<"$w" | cut -d: -f1)" ]
+}
+# The box with this title, opened by the keys given, has the keyboard; a click on the main window
+# beside it takes the keyboard there. Then either Return at once, which still answers the box
+# (answer_at_once), or a wait until the box is back above the main window with the keyboard, and
+# Return. The main window has the keyboard after the box.
+box_after_a_click() {
+    local how=$1 title=$2
+    shift 2
     "$@"
     wait_until has_keyboard "$title" || fail "\"$title\" does not open with the keyboard: $(windows)"
     click_main_beside "$title"
-    wait_until main_has_keyboard || fail "a click on the main window leaves the keyboard elsewhere: $(windows)"
+    if [ "$how" = comes_back ]; then
+        wait_until back_on_top "$title" || fail "after a click on the main window \"$title\" is not back on top with the keyboard: $(windows)"
+    fi
     present "$title" || fail "a click on the main window closed \"$title\""
     wtype -k Return
     wait_until absent "$title" || fail "Return after a click on the main window leaves \"$title\" open: $(windows)"
     wait_until main_has_keyboard || fail "after \"$title\" the main window has no keyboard: $(windows)"
 }
-box_answered_after_a_click "エラー" eval 'wtype abc; wtype -k Tab'
-box_answered_after_a_click "情報" wtype -M alt c -m alt
+box_after_a_click answer_at_once "エラー" eval 'wtype abc; wtype -k Tab'
+box_after_a_click comes_back "情報" wtype -M alt c -m alt
 # The About box from the Help menu by its keys: Alt alone, H, and A once the menu is open.
-popups() { grep -ac 'get_popup(' "$runtime/app.log" || true; }
+popups() { grep -ac 'xdg_popup@[0-9]*\.configure(' "$runtime/app.log" || true; }
 about_by_keys() {
     local before
     before=$(popups)
@@ -107,5 +119,5 @@ about_by_keys() {
     wait_until menu_open || fail "Alt, then H opens no Help menu"
     wtype a
 }
-box_answered_after_a_click "バージョン情報" about_by_keys
-echo "under sway each box keeps the keys meant for it after a click on the main window"
+box_after_a_click comes_back "バージョン情報" about_by_keys
+echo "under sway each box keeps the keys meant for it after a click on the main window, and comes back on top with the keyboard"

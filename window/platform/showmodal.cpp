@@ -4,6 +4,7 @@
 #include "window/platform/titlebar.h"
 
 #include <QApplication>
+
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
@@ -12,6 +13,8 @@
 #include <QWidget>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
+
+#include <chrono>
 
 BoxGuard::BoxGuard(QWidget* box, QWidget* owner) : QObject(box), box_(box), owner_(owner) {
     box->installEventFilter(this);
@@ -37,6 +40,18 @@ void BoxGuard::bringBack() {
         box_->showNormal();
     box_->raise();
     box_->activateWindow();
+    if (!showAnew_)
+        return;
+    // A compositor that grants the keyboard does so within a few frames.
+    constexpr std::chrono::milliseconds GrantTime{250};
+    QTimer::singleShot(GrantTime, this, [this] {
+        if (!box_ || !box_->isVisible() || QGuiApplication::focusWindow() == box_->windowHandle())
+            return;
+        box_->hide();
+        box_->show();
+        box_->raise();
+        box_->activateWindow();
+    });
 }
 
 bool BoxGuard::eventFilter(QObject* watched, QEvent* event) {
@@ -136,6 +151,7 @@ int ShowModal(QDialog& box, Modality modality) {
         result = box.exec();
     } else {
         box.setWindowModality(Qt::NonModal);
+        guard.showAnewWhereRefused(true);
         const ProgramModality keepsInputAway(box, guard);
         QEventLoop loop;
         QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);

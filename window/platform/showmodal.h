@@ -24,6 +24,10 @@ public:
 
     // The box back on top of its owner, not minimised, with the keyboard.
     void bringBack();
+    // Where the window system may refuse a program the keyboard (Wayland: sway only marks a window
+    // that asks for it), a box that still lacks it a moment after asking is shown anew, as a new
+    // window, which compositors put on top and give the keyboard.
+    void showAnewWhereRefused(bool anew) { showAnew_ = anew; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -31,6 +35,7 @@ protected:
 private:
     QPointer<QWidget> box_;
     QPointer<QWidget> owner_;
+    bool showAnew_ = false;
 };
 
 // How a modal box keeps the rest of the program's input away: through Qt's modality, which X11
