@@ -257,15 +257,6 @@ Message summaryMessage(const Summary& summary) {
 
 int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
              const Environment& environment) {
-    // The window's numbers, as its fields read them and its answers show them, take the table's
-    // decimal sign, as the window takes the user's; the setting is the process's, so it goes back to
-    // what it was after the run.
-    struct DecimalSign {
-        std::string before = DecimalSeparator();
-        explicit DecimalSign(const std::string& sign) { SetDecimalSeparator(sign); }
-        ~DecimalSign() { SetDecimalSeparator(before); }
-    };
-    std::optional<DecimalSign> decimal;
     UserOutput user(err, environment.language, environment.charset);
     std::optional<OutputFile> outputFile;
     Input input;
@@ -288,7 +279,6 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         const TableFormat format = options.format.value_or(
             endsWith(options.file, ".tsv") || endsWith(options.file, ".tab") ? TableFormat::Tsv
                                                                              : TableFormat::Csv);
-        decimal.emplace(std::string(1, options.decimal));
         InputText text(*input.stream, options.encoding);
         TableReader reader(text, format);
         CellCodec codec(options.encoding);

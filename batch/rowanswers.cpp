@@ -42,7 +42,7 @@ RowInputs RowCalculator::read(const RowCells& cells, RowChoices& choices) {
         }
         const bool size = input == InputField::NSamples1 || input == InputField::NSamples2;
         const std::string_view text = size ? SizeCell(cell, rules_.decimal, narrowed_) : cell;
-        const FieldCheck check = CheckField(record_, input, text);
+        const FieldCheck check = CheckField(record_, input, text, numbers_);
         if (!check.accepted)
             throw RowError{{EnglishRefusalText(check.refusal, text), check.message}};
         if (!size) {
@@ -93,8 +93,8 @@ std::optional<WindowAnswers> RowCalculator::runWindowsTest(const RowInputs& in, 
                 watcher->end();
         }
     } endWatch{isLong ? watcher : nullptr};
-    const RunReport report =
-        RunAndReport(record_, WindowChoices{level, in.twoSided, in.knownSd}, isLong ? &control : nullptr);
+    const RunReport report = RunAndReport(record_, WindowChoices{level, in.twoSided, in.knownSd}, numbers_,
+                                          isLong ? &control : nullptr);
     switch (report.end) {
     case RunReport::End::Done:
         break;

@@ -5,6 +5,7 @@
 #include "batch/options.h"
 #include "batch/standard/standardanswers.h"
 #include "engine/stats/testrecord.h"
+#include "engine/texts/numberformat.h"
 
 #include <array>
 #include <cstdint>
@@ -84,7 +85,8 @@ protected:
 // that runs rows: it keeps the window's record between rows.
 class RowCalculator {
 public:
-    explicit RowCalculator(const RowRules& rules) : rules_(rules) {}
+    explicit RowCalculator(const RowRules& rules)
+        : rules_(rules), numbers_(NumberFormat::WithSeparator({&rules.decimal, 1})) {}
 
     // The answers of one row. The sizes are read by the window's integer rule (SizeCell), the means
     // and SDs by the window's field checks for the window's answers and to the nearest double
@@ -98,6 +100,7 @@ private:
                                                 std::optional<Message>& error);
 
     const RowRules rules_;
+    const NumberFormat numbers_; // the table's decimal sign, as the window takes the user's
     TestRecord record_; // reused: the field checks write every input, a run the fields its mode reports
     std::string narrowed_;
 };

@@ -14,6 +14,14 @@ const char* mathErrorText(MathErrorKind kind) noexcept {
     return "不正な浮動小数点数演算命令";
 }
 
+std::string NotAFloatText(std::string_view text) {
+    return "'" + std::string(text) + "' は浮動小数点数ではありません";
+}
+
+std::string NotAnIntegerText(std::string_view text) {
+    return "'" + std::string(text) + "' は整数ではありません";
+}
+
 std::string ErrorText(const std::exception& error) {
     if (const auto* math = dynamic_cast<const EMathError*>(&error))
         return mathErrorText(math->kind());

@@ -15,6 +15,14 @@ const char* mathErrorText(MathErrorKind kind) noexcept;
 // The message of the run's 32-bit integer range.
 inline constexpr const char* IntOverflowText = "自由度が整数の範囲を超えています";
 
+// The error box's text for a run refused because a sample has fewer than one value.
+inline constexpr const char* GuardMessage = "標本数が少なすぎます。";
+
+// The messages of a text that is no real number and of one that is no 32-bit integer, quoting the
+// whole text as it was given.
+std::string NotAFloatText(std::string_view text);
+std::string NotAnIntegerText(std::string_view text);
+
 // What the user reads of an error: the message of its kind for the arithmetic's errors, and for
 // any other error (a number text's, the clipboard's) the message it carries.
 std::string ErrorText(const std::exception& error);

@@ -90,7 +90,7 @@ TEST(Batch, RowReproducesTheWindowsTexts) {
     record.Count1 = 7, record.Mean1 = -3.5, record.Sd1 = 1.25, record.Count2 = 30, record.Mean2 = 2.75,
     record.Sd2 = 0.5;
     RunTest(record, {0.01, false, false});
-    const ResultTexts t = MakeResultTexts(record);
+    const ResultTexts t = MakeResultTexts(record, ProgramFormat);
 
     const Outcome r = run({"--window-only", "--level=0.01", "--sided", "1"},
                           "n1,mean1,sd1,n2,mean2,sd2\n7,-3.5,1.25,30,2.75,0.5\n");
@@ -373,7 +373,7 @@ TEST_F(BatchFiles, ReadsTsvByItsExtensionAndWritesTsv) {
     record.Count1 = record.Count2 = 25, record.Mean1 = 52, record.Mean2 = 47, record.Sd1 = record.Sd2 = 10;
     RunTest(record, {0.05, true, true});
     EXPECT_EQ(lines(r.out).at(1), "25\t52\t10\t25\t47\t10\t1\tz\t\t\t1.76776695296637\t\t" +
-                                      MakeResultTexts(record).ProbTText + "\tnot rejected\t");
+                                      MakeResultTexts(record, ProgramFormat).ProbTText + "\tnot rejected\t");
     EXPECT_EQ(r.err, "meandiff-batch: 1 row, 1 done, 0 with errors\n");
 }
 

@@ -122,7 +122,7 @@ TEST(Cells, StandardNumbersAreTheNearestDoubles) {
         ASSERT_TRUE(ours) << c.text;
         EXPECT_EQ(std::bit_cast<std::uint64_t>(*ours), std::bit_cast<std::uint64_t>(strtod)) << c.text;
         if (c.windowDiffers) {
-            const double window = fp::toDouble(StrToFloat(c.plain, "."));
+            const double window = fp::toDouble(StrToFloat(c.plain, ProgramFormat));
             EXPECT_NE(window, strtod) << c.text << ": not a hard case";
         }
     }

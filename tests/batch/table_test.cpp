@@ -309,8 +309,6 @@ TEST(TableReader, ReadsAndWritesEuropeanCsv) {
             withCr.push_back(line + "\r");
         return withCr;
     }());
-    // The window's numbers are the same as with a point, its sign aside; the setting is the run's only.
-    EXPECT_EQ(DecimalSeparator(), ".");
     // With commas between fields too, numbers with a decimal comma are quoted.
     const Outcome commas =
         run({"--decimal=,", "--window-only"}, "n1,mean1,sd1,n2,mean2,sd2\n9,\"48,0\",6,11,41,5\n");

@@ -29,6 +29,9 @@ namespace {
 using namespace meandiff;
 
 TestRecord record;
+// The page's own number format, which it sets from the browser's language; each instance of the
+// engine (the page's, the worker's) has its own.
+NumberFormat numberFormat;
 std::string answer;
 
 const char* give(std::string text) {
@@ -191,7 +194,7 @@ const char* md_check_field(const char* field, std::size_t fieldSize, const char*
     const std::optional<InputField> named = FieldNamed(view(field, fieldSize));
     if (!named)
         return give("{\"accepted\":false,\"message\":\"unknown field\",\"restored\":\"\"}");
-    const FieldCheck check = CheckField(record, *named, view(text, size));
+    const FieldCheck check = CheckField(record, *named, view(text, size), numberFormat);
     JsonObject out;
     out.flag("accepted", check.accepted);
     if (!check.accepted)
@@ -199,7 +202,9 @@ const char* md_check_field(const char* field, std::size_t fieldSize, const char*
     return give(out.done());
 }
 
-void md_set_decimal_separator(const char* text, std::size_t size) { SetDecimalSeparator(view(text, size)); }
+void md_set_decimal_separator(const char* text, std::size_t size) {
+    numberFormat = NumberFormat::WithSeparator(view(text, size));
+}
 
 const char* md_save_record() {
     std::string out;
@@ -225,7 +230,7 @@ const char* md_run(const char* level, std::size_t levelSize, int twoSided, int s
         md_js_progress(static_cast<double>(control.termsDone()), static_cast<double>(control.termsToDo()));
     });
 #endif
-    const RunReport report = RunAndReport(record, choices, &control);
+    const RunReport report = RunAndReport(record, choices, numberFormat, &control);
     JsonObject out;
     switch (report.end) {
     case RunReport::End::Done:
@@ -245,7 +250,7 @@ const char* md_run(const char* level, std::size_t levelSize, int twoSided, int s
 }
 
 const char* md_result_texts() {
-    const ResultTexts t = MakeResultTexts(record);
+    const ResultTexts t = MakeResultTexts(record, numberFormat);
     return give(JsonObject()
                     .optionalText("FValue", t.FValueText)
                     .optionalText("ProbF", t.ProbFText)

@@ -48,8 +48,9 @@ std::string answer(const char* text) { return {text, md_answer_size()}; }
 void real(const std::string& text) {
     std::cout << "real " << escapedLine(text) << " -> ";
     try {
-        const fp::Ext value = StrToFloat(text);
-        std::cout << FloatToStr(value) << " | " << FloatToStr(static_cast<double>(value)) << '\n';
+        const fp::Ext value = StrToFloat(text, ProgramFormat);
+        std::cout << FloatToStr(value, ProgramFormat) << " | "
+                  << FloatToStr(static_cast<double>(value), ProgramFormat) << '\n';
     } catch (const Exception& e) {
         std::cout << "error " << e.what() << '\n';
     }
@@ -201,7 +202,8 @@ void randomCases(int count) {
         const auto bits = r.next();
         double value;
         std::memcpy(&value, &bits, sizeof value);
-        std::cout << "bits " << std::hex << bits << std::dec << " -> " << FloatToStr(value) << '\n';
+        std::cout << "bits " << std::hex << bits << std::dec << " -> " << FloatToStr(value, ProgramFormat)
+                  << '\n';
         real(randomNumberText(r));
         // A run on sizes and statistics of everyday magnitude.
         const auto size = [&r] {
