@@ -25,9 +25,12 @@ template <typename F> void appendFloat(std::string& out, F value) {
         s.remove_prefix(1);
     }
     const std::size_t e = s.find('e');
-    std::string digits(1, s.front());
-    if (e > 1)
-        digits.append(s.substr(2, e - 2));
+    char digitBuf[24]; // at most 17 digits for a double
+    std::size_t count = 0;
+    digitBuf[count++] = s.front();
+    for (std::size_t i = 2; i < e; ++i)
+        digitBuf[count++] = s[i];
+    const std::string_view digits(digitBuf, count);
     std::string_view exponentText = s.substr(e + 1);
     const bool negativeExponent = exponentText.front() == '-';
     exponentText.remove_prefix(1);
@@ -40,24 +43,24 @@ template <typename F> void appendFloat(std::string& out, F value) {
     // this is the same choice as Python's repr makes by the exponent of the shortest digits.
     const long double magnitude = std::fabs(static_cast<long double>(value));
     if (value == 0 || (magnitude >= 1e-4L && magnitude < 1e16L)) {
-        const auto count = static_cast<int>(digits.size());
+        const auto length = static_cast<int>(count);
         if (exponent < 0) {
             out += "0.";
             out.append(static_cast<std::size_t>(-exponent - 1), '0');
             out += digits;
-        } else if (exponent + 1 >= count) {
+        } else if (exponent + 1 >= length) {
             out += digits;
-            out.append(static_cast<std::size_t>(exponent + 1 - count), '0');
+            out.append(static_cast<std::size_t>(exponent + 1 - length), '0');
             out += ".0";
         } else {
             const auto point = static_cast<std::size_t>(exponent + 1);
-            out.append(digits, 0, point).append(1, '.').append(digits, point);
+            out.append(digits.substr(0, point)).append(1, '.').append(digits.substr(point));
         }
         return;
     }
     out += digits.front();
-    if (digits.size() > 1)
-        out.append(1, '.').append(digits, 1);
+    if (count > 1)
+        out.append(1, '.').append(digits.substr(1));
     out += negativeExponent ? "e-" : "e+";
     if (exponentText.size() < 2)
         out += '0';

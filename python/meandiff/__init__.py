@@ -127,47 +127,68 @@ def _threads(value):
     )
 
 
+# Each answer a Result holds, with what it is.
+_ANSWERS = {
+    "test": "The window's test: 'z', 'pooled' or 'welch'.",
+    "f": "The window's F-test: the larger variance over the smaller (t tests only).",
+    "prob_f": "The window's probability of F (t tests only).",
+    "statistic": "The window's z or t.",
+    "df": "The window's degrees of freedom (t tests only; Welch's fractional, as the window shows them).",
+    "p": "The window's p value, one- or two-sided as its test is.",
+    "verdict": "The window's verdict at the level: 'rejected' or 'not rejected'.",
+    "error": (
+        "Why the window's answers are missing, in the user's language as meandiff-batch gives it:\n"
+        "a run that stopped (equal zero SDs), or a level or mu the window has no test for."
+    ),
+    "report": "The window's clipboard report after this run: tab-separated, CR LF after every line.",
+    **{
+        f"{item}{i}": f"Sample {i}'s {what} as the window's field holds it."
+        for i in (1, 2)
+        for item, what in (("NSamples", "size"), ("Mean", "mean"), ("Sd", "SD"))
+    },
+    "SigLevel": "The window's level item, '0.05' or '0.01'.",
+    "KindOfTest": "The window's kind of test: '両側検定' (two-sided) or '片側検定' (one-sided).",
+    "FValue": "F in the window's digits (t tests only).",
+    "ProbF": "The probability of F in the window's digits (t tests only).",
+    "TLabel": "The statistic's label: 'ｔ値' or 'ｚ値'.",
+    "TValue": "z or t in the window's digits.",
+    "ProbT": "p in the window's digits.",
+    "DegFree": "The degrees of freedom in the window's digits (t tests only).",
+    "Conclusion": "The window's conclusion, CR LF between its lines.",
+    "diff": "mean1 - mean2.",
+    "se": "The standard error of diff for the test.",
+    "ci_low": "The lower end of the confidence interval at 1 - level (-inf for a test of 'less').",
+    "ci_high": "The upper end of the confidence interval at 1 - level (inf for a test of 'greater').",
+    "df_exact": "n1 + n2 - 2, or Welch's fractional degrees of freedom (t tests only).",
+    "p_exact": "The p value of (diff - mu) / se on the side the test looks, as R's t.test gives it.",
+    "prob_f_exact": "The F-test's probability, as R's pf gives it (t tests only).",
+    "hedges_g": "Hedges' g, the bias-corrected standardised difference (t tests only).",
+    "verdict_exact": "'rejected' where p_exact is below the level, else 'not rejected': act on this one.",
+    "test_exact": "The test the standard answers are of: 'z', 'pooled' or 'welch'.",
+}
+
+
 class Result:
-    """One comparison's answers, as meandiff.test gives them.
+    """One comparison's answers, as meandiff.test gives them; each is a float, a str or None.
 
-    The window's answers (None where its run was not done; error says why):
-      test       'z', 'pooled' or 'welch'
-      f, prob_f  the F-test's ratio and its probability (t tests only)
-      statistic  z or t
-      df         the degrees of freedom (t tests only; Welch's as the window shows them)
-      p          the p value, one- or two-sided as the test is
-      verdict    'rejected' or 'not rejected', at the level
-      report     the window's clipboard report, tab-separated, CR LF after every item
-      NSamples1, Mean1, Sd1, NSamples2, Mean2, Sd2, SigLevel, KindOfTest, FValue, ProbF,
-      TLabel, TValue, ProbT, DegFree, Conclusion
-                 the window's texts as the report names them, in the window's digits
+    The window's answers, None where its run was not done (error says why): test, f, prob_f,
+    statistic, df, p, verdict, its texts by the names of its clipboard report (NSamples1, Mean1,
+    Sd1, NSamples2, Mean2, Sd2, SigLevel, KindOfTest, FValue, ProbF, TLabel, TValue, ProbT,
+    DegFree, Conclusion) and the report itself.
 
-    error: why the window's answers are missing (a run that stopped, or a level or mu the window
-    has no test for), in the user's language as meandiff-batch gives it; None where they are there.
-
-    The standard answers (None where they cannot be computed):
-      diff, se          mean1 - mean2 and its standard error
-      ci_low, ci_high   the confidence interval at 1 - level (one side infinite for a one-sided test)
-      df_exact          n1 + n2 - 2, or Welch's fractional df
-      p_exact           of (diff - mu) / se
-      prob_f_exact      the F-test's probability
-      hedges_g          Hedges' g (t tests)
-      verdict_exact     'rejected' where p_exact is below the level
-      test_exact        the test they are of: 'z', 'pooled' or 'welch'
+    The standard answers, None where they cannot be computed: diff, se, ci_low, ci_high, df_exact,
+    p_exact, prob_f_exact, hedges_g, verdict_exact, test_exact.
     """
 
-    __slots__ = ("error", "report", *_WINDOW, *_REPORT_ITEMS, *_STANDARD)
+    __slots__ = ("_answers",)
 
     def __init__(self, answers):
-        for name in self.__slots__:
-            object.__setattr__(self, name, answers.get(name))
-
-    def __setattr__(self, name, value):
-        raise AttributeError("a Result's answers are not to be changed")
+        """Made by meandiff.test from the engine's answers, a dict by the answers' names."""
+        self._answers = {name: answers.get(name) for name in _ANSWERS}
 
     def _groups(self):
-        window = [(name, getattr(self, name)) for name in (*_WINDOW, "error")]
-        standard = [(name, getattr(self, name)) for name in _STANDARD]
+        window = [(name, self._answers[name]) for name in (*_WINDOW, "error")]
+        standard = [(name, self._answers[name]) for name in _STANDARD]
         return window, standard
 
     def __repr__(self):
@@ -187,6 +208,7 @@ class Result:
         return "\n".join(lines)
 
     def _repr_html_(self):
+        """The answers as an HTML table, for notebooks."""
         from html import escape
 
         window, standard = self._groups()
@@ -200,6 +222,11 @@ class Result:
             conclusion = escape(self.Conclusion).replace("\r\n", "<br>")
             rows.append(f'<tr><td><code>Conclusion</code></td><td lang="ja">{conclusion}</td></tr>')
         return '<table class="meandiff-result">' + "".join(rows) + "</table>"
+
+
+for _name, _doc in _ANSWERS.items():
+    setattr(Result, _name, property(lambda self, name=_name: self._answers[name], doc=_doc))
+del _name, _doc
 
 
 def test(
@@ -233,7 +260,8 @@ def test(
                   0.025 chooses pooled or Welch), 'welch' (R's t.test default) or 'pooled'
 
     Returns a Result with the window's answers, its texts and report, and the standard answers.
-    The numbers are read as the window reads them typed as Python writes them (48.0 as "48.0").
+    Each number is read as the window reads the text Python writes for it (48.0 as "48.0"),
+    which the report shows.
     Raises TypeError or ValueError, naming the argument, for one that is not what it must be; a run
     that stops (equal zero SDs: division by zero) answers with the reason in error instead.
     """
@@ -385,5 +413,6 @@ def table(
         standard_answers=not window_only,
         threads=threads,
     )
-    added = pd.DataFrame(dict(answers), index=frame.index)
+    # The answers' arrays are new and go in as they are; concat then makes the one copy of everything.
+    added = pd.DataFrame(dict(answers), index=frame.index, copy=False)
     return pd.concat([frame, added], axis=1)
