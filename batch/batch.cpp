@@ -10,7 +10,6 @@
 #include "batch/table.h"
 #include "batch/usage.h"
 #include "batch/useroutput.h"
-#include "engine/texts/numtext.h"
 
 #include <cerrno>
 #include <cstring>

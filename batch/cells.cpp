@@ -149,6 +149,13 @@ bool IsMissing(std::string_view value) {
 }
 
 std::optional<double> StandardNumber(std::string_view text, char decimal) {
+    // Most cells are in the C library's own form already ("48", "-3.25", "1e-5"): read as they stand.
+    if (decimal == '.' && !text.empty() && text.front() != '+' && text.front() != ' ') {
+        double value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc() && end == text.data() + text.size() && std::isfinite(value))
+            return value;
+    }
     const std::optional<NumberParts> p = numberParts(text, decimal);
     if (!p)
         return std::nullopt;

@@ -232,8 +232,9 @@ OutputFile::~OutputFile() {
 void OutputFile::forget() {
     if (temporary_.empty())
         return;
-    unwatchSignals();
+    // Removed while the handlers still watch it, so that no signal in between leaves it.
     std::remove(temporary_.c_str());
+    unwatchSignals();
     temporary_.clear();
 }
 

@@ -94,7 +94,7 @@ std::optional<WindowAnswers> RowCalculator::runWindowsTest(const RowInputs& in, 
         }
     } endWatch{isLong ? watcher : nullptr};
     WindowChoices choices{level, in.twoSided, in.knownSd};
-    const RunReport report = RunAndReport(record_, choices, numbers_, isLong ? &control : nullptr);
+    RunReport report = RunAndReport(record_, choices, numbers_, isLong ? &control : nullptr);
     switch (report.end) {
     case RunReport::End::Done:
         break;
@@ -107,16 +107,16 @@ std::optional<WindowAnswers> RowCalculator::runWindowsTest(const RowInputs& in, 
         error = Message{report.error ? EnglishErrorText(*report.error) : report.message, report.message};
         return std::nullopt;
     }
-    const ResultTexts& t = report.results;
+    ResultTexts& t = report.results;
     return WindowAnswers{record_.TestMode,
-                         t.FValueText,
-                         t.ProbFText,
-                         t.TValueText,
-                         t.DegFreeText,
-                         t.ProbTText,
+                         std::move(t.FValueText),
+                         std::move(t.ProbFText),
+                         std::move(t.TValueText),
+                         std::move(t.DegFreeText),
+                         std::move(t.ProbTText),
                          NullHypothesisRejected(record_),
                          std::move(choices),
-                         t.ConclusionText};
+                         std::move(t.ConclusionText)};
 }
 
 RowAnswers RowCalculator::answers(const RowCells& cells, LongRunWatcher* watcher) {

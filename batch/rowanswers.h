@@ -101,7 +101,7 @@ protected:
 class RowCalculator {
 public:
     explicit RowCalculator(const RowRules& rules)
-        : rules_(rules), numbers_(NumberFormat::WithSeparator({&rules.decimal, 1})) {}
+        : rules_(rules), numbers_(NumberFormat::WithSeparator({&rules_.decimal, 1})) {}
 
     // The answers of one row. The sizes are read by the window's integer rule (SizeCell), the means
     // and SDs by the window's field checks for the window's answers and to the nearest double

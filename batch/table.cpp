@@ -220,6 +220,13 @@ void AppendField(std::string& out, std::string_view text, TableFormat format, bo
         out += text;
         return;
     }
+    // A quote before a separator or a line break would read as the field's end after a backslash:
+    // such a field is written with its quotes doubled, which reads back the same.
+    for (std::size_t at = text.find('"'); quoting == Quoting::Backslash && at != std::string_view::npos;
+         at = text.find('"', at + 1))
+        if (at + 1 < text.size() &&
+            (text[at + 1] == separator || text[at + 1] == '\r' || text[at + 1] == '\n'))
+            quoting = Quoting::Doubled;
     out += '"';
     for (char c : text) {
         if (c == '"')

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 
 namespace meandiff::batch {
@@ -30,6 +31,31 @@ const Export Exports[] = {
     {"pandas_float_format.csv", {}, TableFormat::Csv},
 };
 
+// Two outputs the same field for field, but the standard answers' numbers, whose last digits come from
+// the platform's C library (on arm64 a few differ in the 16th or 17th digit), within 1e-15 relative.
+void expectSameTable(const std::vector<std::vector<std::string>>& got,
+                     const std::vector<std::vector<std::string>>& expected, const std::string& name) {
+    ASSERT_EQ(got.size(), expected.size()) << name;
+    const std::vector<std::string>& header = expected.at(0);
+    for (std::size_t row = 0; row < got.size(); ++row) {
+        ASSERT_EQ(got[row].size(), header.size()) << name << " row " << row;
+        for (std::size_t i = 0; i < header.size(); ++i) {
+            const std::string where = name + " row " + std::to_string(row) + " " + header[i];
+            std::string g = got[row][i], x = expected[row][i];
+            // diff to hedges_g: the eight numbers before the two verdict words at the end
+            const bool standard = row > 0 && i + 10 >= header.size() && i + 2 < header.size() && !x.empty() &&
+                                  x != "inf" && x != "-inf";
+            if (!standard) {
+                EXPECT_EQ(g, x) << where;
+                continue;
+            }
+            std::replace(g.begin(), g.end(), ',', '.');
+            std::replace(x.begin(), x.end(), ',', '.');
+            EXPECT_NEAR(number(g), number(x), 1e-15 * std::fabs(number(x))) << where;
+        }
+    }
+}
+
 // Every row reads but the one whose n2 is missing: sizes written 1e+05 and 200000.0, NA and empty
 // cells in the optional columns, levels written 0.050, backslash-escaped quotes. The outputs are
 // this program's, as stored beside the exports (each row checked against R's t.test).
@@ -40,8 +66,8 @@ TEST(Exports, EveryExportOfRAndPandasReads) {
         const Outcome r = run(args, exportFile(e.file));
         const std::string name(e.file);
         EXPECT_EQ(r.status, 1) << name;
-        EXPECT_TRUE(r.out == exportFile(name.substr(0, name.rfind('.')) + ".expected")) << name << ":\n"
-                                                                                        << r.out;
+        expectSameTable(records(r.out, e.format),
+                        records(exportFile(name.substr(0, name.rfind('.')) + ".expected"), e.format), name);
         EXPECT_EQ(r.err,
                   "meandiff-batch: line 7: n2 is missing" +
                       std::string(name == "pandas_float_format.csv" ? "" : " ('NA')") +

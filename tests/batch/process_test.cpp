@@ -2,6 +2,8 @@
 // while it writes -o, a table that ends in the middle of a character, and the progress line on a
 // terminal. Every run has a time limit in the harness, so that a program that hangs fails the test
 // instead of holding the suite (a limit on a hang, not a measure of speed: the runs end long before).
+#include "tests/batch/helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,7 +29,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Far past what any run here takes on a loaded machine; reached only by a program that hangs.
-constexpr auto HangLimit = 120s;
+constexpr auto HangLimit = 60s;
 
 // How a child is started: where its standard streams go (-1: /dev/null), and its file-size limit.
 struct Start {
@@ -83,38 +85,26 @@ std::optional<int> waitFor(pid_t pid, std::chrono::steady_clock::duration limit 
     return status;
 }
 
-std::string readAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    return text;
-}
-
-class BatchProcess : public ::testing::Test {
+// Each test's folder of its own (BatchFiles), and runs of the real program.
+class BatchProcess : public meandiff::batch::BatchFiles {
 protected:
-    fs::path dir =
-        fs::temp_directory_path() / ("meandiff-process-" + std::to_string(getpid()) + "-" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    void SetUp() override {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name, std::ios::binary) << text;
-        return (dir / name).string();
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream file(dir / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    }
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
+    // A run to its end, or to the limit, with what it wrote on standard error. Standard error goes to
+    // a file, which a run that hangs cannot keep the test waiting on, as it would a pipe.
+    struct Ended {
+        std::optional<int> status;
+        std::string err;
+    };
+    Ended runToEnd(Start start) const {
+        const std::string errors = (dir.parent_path() / (dir.filename().string() + ".err")).string();
+        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        start.err = fd;
+        const pid_t pid = spawn(start);
+        close(fd);
+        Ended ended{waitFor(pid), {}};
+        std::ifstream file(errors, std::ios::binary);
+        ended.err.assign(std::istreambuf_iterator<char>(file), {});
+        fs::remove(errors);
+        return ended;
     }
     // Waits until the child holds a file of this folder open for writing: its -o file is open, and
     // whatever it has named in the folder is there.
@@ -190,17 +180,12 @@ TEST_F(BatchProcess, EverySignalThatEndsTheRunLeavesTheOldTableAndNothingElse) {
         rows += "9,48,6,11,41,5\n";
     const std::string many = write("many.csv", rows);
     write("out.csv", "the old table\n");
-    int errFds[2];
-    ASSERT_EQ(pipe(errFds), 0);
-    const pid_t limited = spawn({.args = {"-o", out, many}, .err = errFds[1], .fileSizeLimit = 4096});
-    close(errFds[1]);
-    const std::string message = readAll(errFds[0]);
-    close(errFds[0]);
-    const std::optional<int> limitedStatus = waitFor(limited);
-    ASSERT_TRUE(limitedStatus) << "SIGXFSZ: no end";
-    EXPECT_TRUE(WIFEXITED(*limitedStatus) && WEXITSTATUS(*limitedStatus) == 2)
-        << "SIGXFSZ: status " << *limitedStatus;
-    EXPECT_NE(message.find("cannot write '" + out + "': File too large"), std::string::npos) << message;
+    const Ended limited = runToEnd({.args = {"-o", out, many}, .fileSizeLimit = 4096});
+    ASSERT_TRUE(limited.status) << "SIGXFSZ: no end";
+    EXPECT_TRUE(WIFEXITED(*limited.status) && WEXITSTATUS(*limited.status) == 2)
+        << "SIGXFSZ: status " << *limited.status;
+    EXPECT_NE(limited.err.find("cannot write '" + out + "': File too large"), std::string::npos)
+        << limited.err;
     EXPECT_EQ(read("out.csv"), "the old table\n");
     EXPECT_EQ(files(), (std::vector<std::string>{"erring.csv", "many.csv", "out.csv", "slow.csv"}));
 }
@@ -220,17 +205,12 @@ TEST_F(BatchProcess, AnEncodedTableThatEndsInTheMiddleOfACharacterStops) {
             for (std::size_t i = 0; i < rows; ++i)
                 table += "a,9,48,6,11,41,5\r\n";
             const std::string file = write("cut.csv", table + "b" + c.lead);
-            int errFds[2];
-            ASSERT_EQ(pipe(errFds), 0);
-            const pid_t pid = spawn(
-                {.args = {"--window-only", "--encoding=" + std::string(c.encoding), file}, .err = errFds[1]});
-            close(errFds[1]);
-            const std::string message = readAll(errFds[0]);
-            close(errFds[0]);
-            const std::optional<int> status = waitFor(pid);
-            ASSERT_TRUE(status) << c.encoding << ", " << rows << " rows: no end within the limit";
-            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2)
-                << c.encoding << ": status " << *status;
+            const Ended r =
+                runToEnd({.args = {"--window-only", "--encoding=" + std::string(c.encoding), file}});
+            ASSERT_TRUE(r.status) << c.encoding << ", " << rows << " rows: no end within the limit";
+            EXPECT_TRUE(WIFEXITED(*r.status) && WEXITSTATUS(*r.status) == 2)
+                << c.encoding << ": status " << *r.status;
+            const std::string& message = r.err;
             const std::string line = "line " + std::to_string(rows + 2) + ": the text is not " + c.name;
             EXPECT_NE(message.find(line), std::string::npos) << message;
             EXPECT_NE(message.find("--encoding=cp932"), std::string::npos) << message;

@@ -335,6 +335,11 @@ TEST(TableReader, ReadsQuotesEscapedWithABackslashAsRWritesThem) {
         {"a backslash before a doubled quote", "\"x\\\"\"y\"", "x\\\"y", false},
         {"a doubled quote", "\"a \"\"q\"\" b\"", "a \"q\" b", false},
     };
+    // A field that came with backslashes and holds a quote before a line break goes out with its
+    // quotes doubled, which reads back the same.
+    std::string written;
+    AppendField(written, "a \"q\"\r\"b\"", TableFormat::Csv, true, Quoting::Backslash);
+    EXPECT_EQ(written, "\"a \"\"q\"\"\r\"\"b\"\"\"");
     for (const auto& c : cases) {
         std::istringstream in(c.field + ",1\n");
         TableReader reader(in, TableFormat::Csv);
