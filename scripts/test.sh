@@ -51,8 +51,9 @@ cmake --build --preset tsan --target window_tests python_rows_tests
 ctest --preset tsan -R "window_thread_sanitizer|^AnswerTable\."
 
 # The web edition: built as it is served, then driven in Debian's Chromium and Firefox ESR by
-# puppeteer-core (the version the lockfile pins, as axe-core's), and its engine's texts compared
-# with the native build's. Only the test files run: measure.mjs is for measuring by hand.
+# puppeteer-core (the version the lockfile pins, as axe-core's and Lighthouse's, which scores the
+# served site in Chromium), and its engine's texts compared with the native build's. Only the test
+# files run: measure.mjs is for measuring by hand.
 scripts/web.sh --build-only
 (cd web/test && npm ci --no-audit --no-fund --loglevel=error && node --test --test-concurrency=1 ./*.test.mjs)
 
