@@ -218,9 +218,9 @@ class Result:
             for name, value in group:
                 shown = "" if value is None else escape(str(value))
                 rows.append(f"<tr><td><code>{name}</code></td><td>{shown}</td></tr>")
-        if self.Conclusion is not None:
-            conclusion = escape(self.Conclusion).replace("\r\n", "<br>")
-            rows.append(f'<tr><td><code>Conclusion</code></td><td lang="ja">{conclusion}</td></tr>')
+            if group is window and self.Conclusion is not None:
+                conclusion = escape(self.Conclusion).replace("\r\n", "<br>")
+                rows.append(f'<tr><td><code>Conclusion</code></td><td lang="ja">{conclusion}</td></tr>')
         return '<table class="meandiff-result">' + "".join(rows) + "</table>"
 
 
