@@ -32,6 +32,7 @@ All arithmetic is the engine's (C++); this package only checks arguments and con
 
 import math
 import numbers
+from collections.abc import Mapping
 
 import numpy as np
 
@@ -310,8 +311,8 @@ def _known_columns(frame, columns):
     labels = list(frame.columns)
     found = [None] * len(names)
     if columns is not None:
-        if not isinstance(columns, dict):
-            raise TypeError(f"columns must be a dict such as {{'n1': '例数1'}}, not {columns!r}")
+        if not isinstance(columns, Mapping):
+            raise TypeError(f"columns must be a mapping such as {{'n1': '例数1'}}, not {columns!r}")
         for known, label in columns.items():
             c = _meandiff.known_column(known) if isinstance(known, str) else None
             if c is None:
