@@ -289,13 +289,13 @@ def test(
 
 
 def _cells(column):
-    """A frame's column as the row code reads it: numbers as numpy holds them, anything else as
-    objects, None where a value is missing."""
+    """A frame's column as the row code reads it: numbers as numpy holds them, anything else (half
+    and long doubles too) as objects whose str() to_csv writes, None where a value is missing."""
     if isinstance(column.dtype, np.dtype):
         values = column.to_numpy()
         kind, size = values.dtype.kind, values.dtype.itemsize
-        if kind == "f":
-            return values if size in (4, 8) else values.astype(np.float64)
+        if kind == "f" and size in (4, 8):
+            return values
         if kind == "i":
             return values.astype(np.int64, copy=False)
         if kind == "u":
