@@ -2,9 +2,12 @@
 
 source "${BASH_SOURCE[0]%/*}/fail.sh"
 
-# Every wait polls until its condition holds, for at most 30 seconds: no fixed sleeps.
+# Every wait polls until its condition holds: no fixed sleeps. It gives up after 30 seconds on a
+# quiet machine, MEANDIFF_TEST_SLOWNESS times that where the machine is slower (CTest passes the
+# build's setting on).
+wait_limit=$((30 * ${MEANDIFF_TEST_SLOWNESS:-1}))
 wait_until() {
-    local deadline=$((SECONDS + 30))
+    local deadline=$((SECONDS + wait_limit))
     until "$@"; do
         [ "$SECONDS" -lt "$deadline" ] || return 1
         sleep 0.05

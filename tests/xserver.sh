@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command against a private Xvfb server: tests/xserver.sh [--wm[=NAME]] 1024x768x24 command [arguments...]
 # With --wm, openbox manages the server's windows, as on a desktop; with --wm=xfwm4, Xfce's window
-# manager does, with a session bus of its own for its settings. The command finds the manager's name
+# manager does, with --wm=kwin_x11 KDE's, with --wm=mutter GNOME's; those with a session bus of their
+# own for their settings. The command finds the manager's name
 # in WINDOW_MANAGER.
 #
 # The server chooses its own display number (-displayfd): it takes the first number at which it can
@@ -18,6 +19,9 @@ esac
 export WINDOW_MANAGER=${manager:-none}
 screen=$1
 shift
+
+# The waits' limit: 30 seconds on a quiet machine, MEANDIFF_TEST_SLOWNESS times that on a slower one.
+limit=$((30 * ${MEANDIFF_TEST_SLOWNESS:-1}))
 
 dir=$(mktemp -d)
 server=
@@ -57,7 +61,7 @@ start_server() {
     server=$!
 
     # Xvfb writes the number when it is ready for clients.
-    deadline=$((SECONDS + 30))
+    deadline=$((SECONDS + limit))
     until [ -s "$dir/display" ]; do
         if ! kill -0 "$server" 2>/dev/null; then
             log "Xvfb ended before it was ready"
@@ -65,7 +69,7 @@ start_server() {
             return 1
         fi
         if [ "$SECONDS" -ge "$deadline" ]; then
-            log "Xvfb not ready after 30 s"
+            log "Xvfb not ready after $limit s"
             stop_server
             return 1
         fi
@@ -90,20 +94,27 @@ done
 
 # The window manager is ready once it has announced itself on the root window.
 if [ -n "$manager" ]; then
-    if [ "$manager" = xfwm4 ]; then
-        # xfwm4 reads its settings through a session bus, from a fresh configuration of its own.
-        export XDG_CONFIG_HOME=$dir/config XDG_CACHE_HOME=$dir/cache
+    if [ "$manager" != openbox ]; then
+        # xfwm4 and KWin read their settings through a session bus, from a fresh configuration of
+        # their own.
+        export XDG_CONFIG_HOME=$dir/config XDG_CACHE_HOME=$dir/cache XDG_DATA_HOME=$dir/data
         eval "$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | {
             read -r address
             read -r pid
             echo "export DBUS_SESSION_BUS_ADDRESS=$address; bus=$pid"
         })"
-        xfwm4 --compositor=off >"$dir/wm.log" 2>&1 &
+        case "$manager" in
+        xfwm4) xfwm4 --compositor=off >"$dir/wm.log" 2>&1 & ;;
+        # KWin draws no compositing effects here: Xvfb has no GL, and effects would only slow it.
+        kwin_x11) KWIN_COMPOSE=N QT_QPA_PLATFORM=xcb kwin_x11 --replace >"$dir/wm.log" 2>&1 & ;;
+        mutter) mutter --x11 --replace >"$dir/wm.log" 2>&1 & ;;
+        *) "$manager" >"$dir/wm.log" 2>&1 & ;;
+        esac
     else
         "$manager" >"$dir/wm.log" 2>&1 &
     fi
     wm=$!
-    deadline=$((SECONDS + 30))
+    deadline=$((SECONDS + limit))
     until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
         if ! kill -0 "$wm" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
             echo "xserver.sh: $manager did not start" >&2

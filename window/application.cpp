@@ -82,6 +82,8 @@ void Application::ShowGeneralError(const QString& message) { ShowOkBox(BoxIcon::
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {
+        if (modalFilter_ && modalFilter_(receiver, event))
+            return true;
         if (earlyFilter_ && earlyFilter_(receiver, event))
             return true;
     } catch (const std::exception& e) {

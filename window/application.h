@@ -43,6 +43,9 @@ public:
     // returning true consumes the event. One window uses it: the main form.
     using EarlyFilter = std::function<bool(QObject* receiver, QEvent* event)>;
     void setEarlyFilter(EarlyFilter filter) { earlyFilter_ = std::move(filter); }
+    // A look before that one, for a modal box that keeps the rest of the program's input away
+    // itself (ShowModal where the window system knows no modal windows).
+    void setModalFilter(EarlyFilter filter) { modalFilter_ = std::move(filter); }
 
     bool notify(QObject* receiver, QEvent* event) override;
 
@@ -58,6 +61,7 @@ private:
     QString title_;
     QString helpFile_;
     EarlyFilter earlyFilter_;
+    EarlyFilter modalFilter_;
     meandiff::NumberFormat numberFormat_;
 };
 

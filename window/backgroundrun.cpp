@@ -1,6 +1,7 @@
 #include "window/backgroundrun.h"
 
 #include "engine/texts/form.h"
+#include "window/platform/showmodal.h"
 #include "window/progressbox.h"
 
 #include <QEventLoop>
@@ -53,6 +54,8 @@ meandiff::RunReport BackgroundRun::wait(QWidget* owner, std::chrono::millisecond
         // Freed with the wait, whatever ends it.
         const std::unique_ptr<TProgressBox> box(new TProgressBox(owner));
         QObject::connect(box.get(), &QDialog::rejected, box.get(), [this] { cancel(); });
+        // Within reach as a modal box is, for as long as it shows.
+        new BoxGuard(box.get(), owner ? owner->window() : nullptr);
         const auto update = [this, &box] {
             box->setProgress(control_.termsDone(), control_.termsToDo());
             if (!box->isVisible()) {

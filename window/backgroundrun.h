@@ -37,7 +37,8 @@ public:
     // steps it completed; unchanged by a refused or cancelled one).
     const meandiff::TestRecord& record() const { return record_; }
 
-    // The box while it is shown, for tests.
+    // How far the run's sums have come, and the box while it is shown, for tests.
+    const meandiff::RunControl& control() const { return control_; }
     TProgressBox* progressBox() const { return box_; }
 
 private:

@@ -1,6 +1,7 @@
 #include "window/conclusionlabel.h"
 
 #include "engine/texts/crlf.h"
+#include "window/platform/announce.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -10,6 +11,7 @@ TConclusionLabel::TConclusionLabel(const QString& text, QWidget* parent) : QLabe
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setAccessibleName(OneLine(text));
 }
 
 // Each CR LF starts a paragraph; a paragraph wraps at the label's width, between words or, in

@@ -9,6 +9,7 @@
 #include "window/backgroundrun.h"
 #include "window/conclusionlabel.h"
 #include "window/numberfield.h"
+#include "window/platform/announce.h"
 #include "window/platform/clipboard.h"
 #include "window/platform/filenames.h"
 #include "window/platform/helpviewer.h"
@@ -16,6 +17,7 @@
 #include "window/platform/placement.h"
 #include "window/platform/radiogroup.h"
 #include "window/platform/showmodal.h"
+#include "window/platform/titlebar.h"
 #include "window/resultedit.h"
 
 #include <QAction>
@@ -29,8 +31,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
+#include <QStyle>
 
+#include <algorithm>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -78,6 +84,12 @@ NumberField* inputEdit(int x, int y, QWidget* parent) {
 QLineEdit* resultEdit(int y, const QString& hint, QWidget* parent) {
     auto* e = new ResultEdit(hint, parent);
     e->setGeometry(72, y, 129, 20);
+    // The Gothic's 12-pixel point and comma, smoothed, are two grey smudges of a kind; drawn whole
+    // pixels, as the Gothic's own bitmaps draw them on Windows, the point is a dot and the comma
+    // has its tail. The results are where both occur (a decimal comma in many locales).
+    QFont digits = parent->font();
+    digits.setStyleStrategy(QFont::NoAntialias);
+    e->setFont(digits);
     return e;
 }
 
@@ -100,6 +112,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     connectCommands();
     // Fixed size at the layout's own scale; on a HiDPI screen Qt scales the whole window.
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+    // Where the program draws the title bar, it has minimise and close: the window cannot grow.
+    OwnTitleBarWhereNeeded(this, TitleButtons::MinimiseAndClose);
+    naturalSize_ = size();
     keys_ = std::make_unique<KeyRouter>(this, keyRoutes());
     FormCreate();
 }
@@ -107,9 +122,25 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 TForm1::~TForm1() = default;
 
 void TForm1::createControls() {
-    auto* client = new QWidget(this);
+    // The client area at its own size, inside an area that scrolls it where the window cannot be as
+    // large as it (a scale of 2 on a small screen). At its own size nothing scrolls and nothing
+    // shows of the area: no frame, no scroll bar, and it is no stop of the Tab order.
+    auto* client = new QWidget;
+    client->setObjectName(QStringLiteral("Client"));
     client->setFont(gothic(false));
-    setCentralWidget(client);
+    client->setFixedSize(ClientWidth, ClientHeight);
+    ClientArea = new QScrollArea(this);
+    ClientArea->setObjectName(QStringLiteral("ClientArea"));
+    ClientArea->setFrameShape(QFrame::NoFrame);
+    ClientArea->setFocusPolicy(Qt::NoFocus);
+    ClientArea->setWidget(client);
+    ClientArea->viewport()->setBackgroundRole(QPalette::Window);
+    setCentralWidget(ClientArea);
+    // The control that takes the keyboard is scrolled into view, however it got it.
+    connect(qApp, &QApplication::focusChanged, ClientArea, [this, client](QWidget*, QWidget* now) {
+        if (now && client->isAncestorOf(now))
+            ClientArea->ensureWidgetVisible(now, 8, 8);
+    });
 
     NullHypoLabel = label(QStringLiteral("帰無仮説：2つの標本の平均値は等しい。"), 32, 8, client);
     QFont bold = NullHypoLabel->font();
@@ -285,10 +316,31 @@ KeyRouter::Routes TForm1::keyRoutes() {
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!event->spontaneous()) {
-        CentreOnScreen(this);
+        // No larger than the work area less the frame, as soon as the frame is known.
+        CentreOnScreen(this, [this](const QMargins& frame) {
+            const QRect screen = this->screen()->availableGeometry().isEmpty()
+                                     ? this->screen()->geometry()
+                                     : this->screen()->availableGeometry();
+            FitInto(screen.size().shrunkBy(frame));
+        });
         // As if tabbed into: the "0" is selected, so typing replaces it.
         keys_->enterAsByTab(NSamples1);
     }
+}
+
+// Never larger than the room given; where the room is smaller than the window's own size, the
+// client area scrolls, with room for its scroll bars where the screen has it, while the title bar
+// and the menu bar stay where they are.
+void TForm1::FitInto(const QSize& room) {
+    QSize size = naturalSize_.boundedTo(room);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ClientArea);
+    const bool tall = size.height() < naturalSize_.height();
+    const bool wide = size.width() < naturalSize_.width();
+    if (tall)
+        size.setWidth(std::min(room.width(), naturalSize_.width() + bar));
+    if (wide)
+        size.setHeight(std::min(room.height(), size.height() + (tall ? 0 : bar)));
+    setFixedSize(size);
 }
 
 void TForm1::FormCreate() {
@@ -362,6 +414,9 @@ void TForm1::showResultTexts(const meandiff::ResultTexts& texts) {
         DegFreeEdit->setText(fromStd(*texts.DegFreeText));
     ProbTEdit->setText(fromStd(texts.ProbTText));
     ConclusionLabel->setText(fromStd(texts.ConclusionText));
+    // A screen reader hears the conclusion as it comes, in one line, as a live region's change.
+    ConclusionLabel->setAccessibleName(OneLine(ConclusionLabel->text()));
+    Announce(ConclusionLabel, ConclusionLabel->accessibleName());
 }
 
 // What a control shows: an edit's text, a label's caption, a radio group's chosen item.

@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class BackgroundRun;
 class TConclusionLabel;
 class RadioGroup;
@@ -73,6 +74,9 @@ public:
     QGroupBox* ConclusionBox;
     TConclusionLabel* ConclusionLabel;
 
+    // The area that holds the client area and scrolls it where the window is smaller than it.
+    QScrollArea* ClientArea;
+
     QMenu* miFile;
     QAction* miFCalc;
     QAction* miFCopyToClipboard;
@@ -92,6 +96,10 @@ public:
     // The window's own help: F1 shows this topic of this file, found beside the executable.
     const QString HelpFile = QStringLiteral("meandiff.hlp");
     static constexpr unsigned HelpContext = 1;
+
+    // The window no larger than room (the work area less the frame), its client area scrolling
+    // where it would be larger; at its own size where room allows. Done as it shows.
+    void FitInto(const QSize& room);
 
     // Commands.
     void FormCreate();
@@ -133,4 +141,5 @@ private:
     std::unique_ptr<KeyRouter> keys_;
     BackgroundRun* activeRun_ = nullptr;
     bool fieldRefused_ = false;
+    QSize naturalSize_; // the window at the layout's own size
 };

@@ -3,16 +3,22 @@
 #include "engine/texts/fullwidth.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
 
 #include <algorithm>
 
 namespace {
 
 QString tidy(QStringView part) {
-    return QString::fromStdString(meandiff::EnteredNumberText(part.toString().toStdString()));
+    return QString::fromStdString(meandiff::FieldNumberText(part.toString().toStdString()));
 }
 
 } // namespace
@@ -55,4 +61,58 @@ void NumberField::focusOutEvent(QFocusEvent* event) {
     lentToMenuBar_ = true;
     QFocusEvent asForAPopup(QEvent::FocusOut, Qt::PopupFocusReason);
     QLineEdit::focusOutEvent(&asForAPopup);
+}
+
+void NumberField::insertPasted(const QString& text) {
+    if (!isReadOnly())
+        insert(QString::fromStdString(meandiff::EnteredNumberText(text.toStdString())));
+}
+
+// Every way text comes in from elsewhere: Ctrl+V, Shift+Insert, the context menu, the middle button
+// (the X selection) and a drop.
+void NumberField::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Paste)) {
+        const bool selection = event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                               QGuiApplication::clipboard()->supportsSelection();
+        insertPasted(
+            QGuiApplication::clipboard()->text(selection ? QClipboard::Selection : QClipboard::Clipboard));
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void NumberField::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The menu's Paste is the action connected to QLineEdit's own paste.
+    for (QAction* action : menu->actions())
+        if (disconnect(action, SIGNAL(triggered()), this, SLOT(paste())) ||
+            disconnect(action, &QAction::triggered, this, &QLineEdit::paste))
+            connect(action, &QAction::triggered, this,
+                    [this] { insertPasted(QGuiApplication::clipboard()->text(QClipboard::Clipboard)); });
+    menu->popup(event->globalPos());
+}
+
+void NumberField::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        if (rect().contains(event->position().toPoint())) {
+            setCursorPosition(cursorPositionAt(event->position().toPoint()));
+            insertPasted(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        }
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void NumberField::dropEvent(QDropEvent* event) {
+    if (isReadOnly() || !event->mimeData()->hasText() || event->source() == this) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    setCursorPosition(cursorPositionAt(event->position().toPoint()));
+    insertPasted(event->mimeData()->text());
+    event->acceptProposedAction();
+    setFocus(Qt::MouseFocusReason);
 }

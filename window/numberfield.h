@@ -5,11 +5,10 @@
 
 // What the six input fields take in, however it arrives (typed, pasted, dropped, from an input
 // method), so that a field holds exactly what it shows:
-// - line breaks directly before the cursor, which end the text just put in (a spreadsheet cell
-//   copies as "9" and a line break, often with blanks before it), and at the end of the text are
-//   dropped with the blanks among and before them; any other line break becomes a space, so that
-//   pasted lines show side by side and the field check refuses them with every character in view;
-//   blanks that were typed stay;
+// - text pasted or dropped loses the blanks and line breaks that end it (a spreadsheet cell copies
+//   as "9" and a line break or a tab, often with blanks); any other line break becomes a space, so
+//   that pasted lines show side by side and the field check refuses them with every character in
+//   view; blanks that were typed stay;
 // - full-width digits, signs, point and exponent letters become their ASCII forms, by the engine's
 //   one rule.
 // The cursor stays after the same characters it was after. Every text is acceptable: the field
@@ -30,8 +29,16 @@ public:
     // Whether the menu bar has the keyboard that this field had.
     bool lentToMenuBar() const { return lentToMenuBar_; }
 
+    // Puts text from elsewhere (the clipboard, a drop) in at the cursor, by the paste rule: the blanks
+    // and line breaks that end it go.
+    void insertPasted(const QString& text);
+
 protected:
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     bool lentToMenuBar_ = false;

@@ -3,6 +3,7 @@
 #include "engine/stats/runcontrol.h"
 #include "window/platform/placement.h"
 #include "window/platform/showmodal.h"
+#include "window/platform/titlebar.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -26,6 +27,7 @@ TProgressBox::TProgressBox(QWidget* owner) : QDialog(owner) {
     CancelBtn->setGeometry(93, 68, 75, 25);
     CancelBtn->setDefault(true);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    OwnTitleBarWhereNeeded(this, TitleButtons::Close);
 }
 
 void TProgressBox::setProgress(std::int64_t done, std::int64_t toDo) {

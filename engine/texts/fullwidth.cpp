@@ -43,7 +43,11 @@ std::string NarrowNumberText(std::string_view text) {
     return out;
 }
 
-std::string EnteredNumberText(std::string_view text) {
+namespace {
+
+// The text with its line breaks as spaces. Where it ends in blanks and line breaks, those go when
+// they hold a line break, or in any case with dropEndingBlanks.
+std::string withoutEndingBreaks(std::string_view text, bool dropEndingBlanks) {
     // The length of the line break at i, or 0.
     auto lineBreak = [&](std::size_t i) -> std::size_t {
         if (text.compare(i, 2, "\r\n") == 0)
@@ -80,9 +84,19 @@ std::string EnteredNumberText(std::string_view text) {
         kept = out.size();
         endsInBreak = false;
     }
-    if (endsInBreak)
+    if (endsInBreak || dropEndingBlanks)
         out.resize(kept);
-    return NarrowNumberText(out);
+    return out;
+}
+
+} // namespace
+
+std::string EnteredNumberText(std::string_view text) {
+    return NarrowNumberText(withoutEndingBreaks(text, true));
+}
+
+std::string FieldNumberText(std::string_view text) {
+    return NarrowNumberText(withoutEndingBreaks(text, false));
 }
 
 } // namespace meandiff

@@ -7,6 +7,7 @@
 #  - The help viewer and every box (error, About, information) are the main window's children
 #    (xdg_toplevel.set_parent), which the compositor keeps above it.
 #  - After a click on the main window the information box is still above it.
+#  - Every step waits for the window it types into to have the keyboard (the compositor's enter).
 #   tests/xserver.sh 1024x768x24 tests/e2e/wayland.sh build/app/meandiff resources/io.github.meandiff.meandiff.desktop [picture prefix]
 set -euo pipefail
 exe=$1
@@ -97,7 +98,7 @@ titled() {
     kill -0 "$app" 2>/dev/null || fail "the program ended: $(grep -av '^\[' "$runtime/client.log")"
     [ -n "$(toplevel "$1")" ]
 }
-wait_until titled "平均値の差の検定" || fail "no main window after 30 s"
+wait_until titled "平均値の差の検定" || fail "no main window"
 main=$(toplevel "平均値の差の検定")
 
 wanted=$(basename "$entry" .desktop)
@@ -105,8 +106,11 @@ app_id=$(grep -ao 'set_app_id("[^"]*")' "$runtime/client.log" | head -n 1)
 [ "$app_id" = "set_app_id(\"$wanted\")" ] || fail "app_id: ${app_id:-none}, desktop entry: $wanted"
 
 # Each window opens as the main window's child: the request comes before the window first shows.
+# What the protocol log says of the keyboard and the menus lately, for a failure's message.
+recent_events() { grep -a 'wl_keyboard@[0-9]*\.\(enter\|leave\|key\)\|popup_done\|get_popup\|set_title' "$runtime/client.log" | tail -n 12; }
 child_of_main() {
-    wait_until titled "$1" || fail "no window \"$1\""
+    wait_until titled "$1" || fail "no window \"$1\"; lately:
+$(recent_events)"
     grep -aq "$(toplevel "$1")\.set_parent($main)" "$runtime/client.log" ||
         fail "\"$1\" is not the main window's child: $(grep -ao "$(toplevel "$1")\.set_parent([^)]*)" "$runtime/client.log")"
 }
@@ -115,36 +119,57 @@ settled_after "$runtime/main.png" "$runtime/empty.png"
 IFS='x+' read -r main_width main_height main_x main_y <<<"$(changed "$runtime/empty.png" "$runtime/main.png")"
 [ "$main_width" -gt 400 ] || fail "the main window is not on the screen ($main_width x $main_height)"
 
+# The surface of the window with this title, as "wl_surface@N" (ids are used again once freed: the
+# latest request that made one counts).
+surface_of() {
+    local xdg
+    xdg=$(grep -ao "xdg_surface@[0-9]*\.get_toplevel(new id $(toplevel "$1"))" "$runtime/client.log" | tail -n 1 | cut -d. -f1)
+    grep -ao "get_xdg_surface(new id $xdg, wl_surface@[0-9]*)" "$runtime/client.log" | tail -n 1 | grep -o 'wl_surface@[0-9]*'
+}
+# Whether the window with this title has the keyboard: the compositor's latest word on it is an
+# enter on that window's surface. A key sent before that would go elsewhere, or nowhere.
+keyboard_on() {
+    local last
+    last=$(grep -ao 'wl_keyboard@[0-9]*\.\(enter\|leave\)([0-9]*, [a-z_@0-9]*' "$runtime/client.log" | tail -n 1)
+    [[ $last == *".enter("*", $(surface_of "$1")" ]]
+}
 # The window with this title is gone.
 closed() { grep -aq "$(toplevel "$1")\.destroy()" "$runtime/client.log"; }
 # A click on the main window's empty corner gives it the keyboard; then a picture of the screen.
 click_main() {
     point $((main_x + 30)) $((main_y + main_height - 30))
     xdotool click 1
+    wait_until keyboard_on "平均値の差の検定" || fail "a click on the main window gives it no keyboard"
     settled "$runtime/clicked.png"
 }
+# Waits until the window with this title has the keyboard.
+keyboard_to() { wait_until keyboard_on "$1" || fail "\"$1\" has no keyboard"; }
 # F1, and Esc in the viewer; the sample-size error (sizes of 0), and its OK; the About box from the
 # Help menu by its keys, and its OK. A new window has the keyboard once it shows.
 click_main
 xdotool key F1
 child_of_main "平均値の差の検定 ヘルプ"
 settled_after "$runtime/viewer.png" "$runtime/clicked.png"
+keyboard_to "平均値の差の検定 ヘルプ"
 xdotool key Escape
 wait_until closed "平均値の差の検定 ヘルプ" || fail "Esc leaves the help viewer open"
 click_main
 xdotool key alt+r
 child_of_main "エラー"
 settled_after "$runtime/error.png" "$runtime/clicked.png"
+keyboard_to "エラー"
 xdotool key Return
 wait_until closed "エラー" || fail "Return leaves the error box open"
 click_main
-popups=$(grep -ac 'get_popup(' "$runtime/client.log" || true)
+popups=$(grep -ac 'xdg_popup@[0-9]*\.configure(' "$runtime/client.log" || true)
 xdotool key alt h
-menu_open() { [ "$(grep -ac 'get_popup(' "$runtime/client.log")" -gt "$popups" ]; }
+# Open once the compositor has placed the menu (its configure), ready for the A.
+menu_open() { [ "$(grep -ac 'xdg_popup@[0-9]*\.configure(' "$runtime/client.log")" -gt "$popups" ]; }
 wait_until menu_open || fail "Alt, then H opens no Help menu"
 xdotool key a
 child_of_main "バージョン情報"
 settled_after "$runtime/about.png" "$runtime/clicked.png"
+keyboard_to "バージョン情報"
 xdotool key Return
 wait_until closed "バージョン情報" || fail "Return leaves the About box open"
 click_main

@@ -6,11 +6,11 @@
 #     printed;
 #  2. every box (error, information, progress, About) belongs to the main window (transient for
 #     it), offers no maximise, and asks for no minimise; where the window manager honours that
-#     (xfwm4), it offers none; openbox gives every dialog a minimise action, and there minimising a
-#     box takes the main window with it and both come back together. After a click on the main
-#     window the box is still above it;
-#  3. at a scale of 2 on this 1024 x 768 screen the main window is taller than the screen: its title
-#     bar stays on the screen, the rest runs off the bottom.
+#     (xfwm4), it offers none; openbox and KWin give every dialog a minimise action, and there
+#     minimising a box (the information box, the progress box) takes the main window with it and
+#     both come back together. After a click on the main window the box is still above it;
+#  3. at a scale of 2 on this 1024 x 768 screen the main window, frame and all, fits the screen's work
+#     area, its client area scrolling inside it.
 # Run under an X server: tests/xserver.sh [--wm[=NAME]] 1024x768x24 tests/e2e/windowmanager.sh build/app/meandiff [starts]
 set -euo pipefail
 exe=$1
@@ -91,8 +91,22 @@ check_box() {
     wait_until bash -c "xprop -id $box _NET_WM_ALLOWED_ACTIONS | grep -q ACTION_CLOSE" || fail "$caption: no allowed actions"
     actions=$(xprop -id "$box" _NET_WM_ALLOWED_ACTIONS)
     [[ $actions != *MAXIMIZE* ]] || fail "$caption can be maximised: $actions"
-    [ "$manager" = openbox ] || [[ $actions != *MINIMIZE* ]] || fail "$caption can be minimised: $actions"
 }
+# Whether the window manager offers to minimise the window after all (openbox and KWin offer it to
+# every dialog, whatever the window asks for).
+minimisable() { xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | grep -q _NET_WM_ACTION_MINIMIZE; }
+# Where a box can be minimised, it takes the main window with it, and both come back together.
+minimise_round_trip() {
+    local box=$1 caption=$2
+    minimisable "$box" || return 0
+    xdotool windowminimize "$box"
+    wait_until hidden "$main" || fail "minimising $caption leaves the main window on screen, taking no input"
+    xdotool windowactivate "$main"
+    wait_until showing "$box" || fail "$caption stays minimised when the main window comes back"
+    wait_until above "$box" "$main" || fail "$caption comes back below the main window"
+    minimised_boxes+=("$caption")
+}
+minimised_boxes=()
 hidden() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN; }
 showing() { ! hidden "$1"; }
 # Whether the first window is stacked above the second.
@@ -119,14 +133,7 @@ if [ "$manager" != none ]; then
     xdotool mousemove --window "$main" 30 $((300 + menubar)) click 1
     wait_until above "$box" "$main" || fail "the box fell behind the main window after a click on it"
 fi
-if [ "$manager" = openbox ]; then
-    # Minimised, the box takes the main window with it, and comes back with it.
-    xdotool windowminimize "$box"
-    wait_until hidden "$main" || fail "minimising the box leaves the main window on screen, taking no input"
-    xdotool windowactivate "$main"
-    wait_until showing "$box" || fail "the box stays minimised when the main window comes back"
-    wait_until above "$box" "$main" || fail "the box comes back below the main window"
-fi
+minimise_round_trip "$box" "情報"
 answer "情報"
 
 # The About box, from the Help menu by its keys: Alt, H, and A once the menu is open.
@@ -146,17 +153,22 @@ done
 xdotool key alt+r
 wait_until shown "計算中" || fail "no progress box"
 check_box "$(window_id "計算中")" "計算中"
+minimise_round_trip "$(window_id "計算中")" "計算中"
 xdotool key --clearmodifiers Escape
 wait_until gone "計算中" || fail "Esc leaves the progress box"
 quit
 
-# 3. Twice the scale on 1024 x 768: the main window is taller than the screen, its title bar on it.
+# 3. Twice the scale on 1024 x 768: the main window, frame included, fits the screen's work area, and
+# its client area scrolls inside it.
 fresh_window_manager
 start QT_SCALE_FACTOR=2
 wait_until bash -c "[ \"$manager\" = none ] || xprop -id $main _NET_FRAME_EXTENTS | grep -q =" || fail "not framed"
-frame "$main"
-[ "$height" -gt "$area_height" ] || fail "at scale 2 the main window is ${height} px tall, the screen $area_height"
-[ "$y" = "$area_y" ] && [ "$x" -ge "$area_x" ] ||
-    fail "at scale 2 the main window is framed at $x,$y, the screen's work area begins at $area_x,$area_y"
+fits_the_work_area() {
+    frame "$main"
+    [ "$x" -ge "$area_x" ] && [ "$y" -ge "$area_y" ] && [ $((x + width)) -le $((area_x + area_width)) ] &&
+        [ $((y + height)) -le $((area_y + area_height)) ]
+}
+wait_until fits_the_work_area ||
+    fail "at scale 2 the main window is framed at $x,$y ${width}x$height, the screen's work area is $area_x,$area_y ${area_width}x$area_height"
 quit
-echo "under $manager: the boxes belong to the main window; at scale 2 its title bar is on the screen"
+echo "under $manager: the boxes belong to the main window${minimised_boxes:+; minimised, ${minimised_boxes[*]} took it along and came back with it}; at scale 2 it fits the work area"

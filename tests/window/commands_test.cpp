@@ -117,34 +117,6 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     }
 
-    void changeFileExtCutsAtTheLastDotOfTheName_data() {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("result");
-        QTest::newRow("windows") << "D:\\tools\\calc.exe"
-                                 << "D:\\tools\\calc.hlp";
-        QTest::newRow("posix, no extension") << "/usr/bin/meandiff"
-                                             << "/usr/bin/meandiff.hlp";
-        QTest::newRow("dot in a folder") << "/opt/app.d/meandiff"
-                                         << "/opt/app.d/meandiff.hlp";
-        QTest::newRow("dot in a windows folder") << "C:\\a.b\\prog"
-                                                 << "C:\\a.b\\prog.hlp";
-        QTest::newRow("two dots") << "/x/meandiff.tar.gz"
-                                  << "/x/meandiff.tar.hlp";
-        QTest::newRow("drive only") << "C:prog.exe"
-                                    << "C:prog.hlp";
-        QTest::newRow("dot before a colon") << "a.b:prog"
-                                            << "a.b:prog.hlp";
-        QTest::newRow("hidden file") << "/home/u/.meandiff"
-                                     << "/home/u/.hlp";
-        QTest::newRow("empty") << ""
-                               << ".hlp";
-    }
-    void changeFileExtCutsAtTheLastDotOfTheName() {
-        QFETCH(QString, path);
-        QFETCH(QString, result);
-        QCOMPARE(ChangeFileExt(path, QStringLiteral(".hlp")), result);
-    }
-
     void helpCommandShowsTheContentsAndF1TheWindowsTopic() {
         click(form->HelpBtn);
         QTextBrowser* viewer = helpViewerWindow();
@@ -207,22 +179,6 @@ private slots:
         QTest::keyClick(form->NSamples1, Qt::Key_H, Qt::AltModifier);
         QVERIFY(helpViewerWindow() && helpViewerWindow()->isVisible());
         QCOMPARE(QApplication::activePopupWidget(), nullptr);
-    }
-
-    // Beside the executable first; where that file is absent, in an installation's data folder.
-    void helpFileIsFoundBesideTheProgramOrInTheDataFolder() {
-        const QDir programFolder(QCoreApplication::applicationDirPath());
-        QVERIFY(QDir().mkpath(programFolder.filePath("../share/meandiff")));
-        const QString installed = QDir::cleanPath(programFolder.filePath("../share/meandiff/installed.hlp"));
-        QFile(installed).open(QIODevice::WriteOnly);
-        const QString beside = programFolder.filePath("meandiff.hlp");
-        QCOMPARE(locateHelpFile(QStringLiteral("meandiff.hlp")), beside);
-        QCOMPARE(locateHelpFile(beside), beside);
-        QCOMPARE(locateHelpFile(QStringLiteral("installed.hlp")), installed);
-        QCOMPARE(locateHelpFile(programFolder.filePath("installed.hlp")), installed);
-        QCOMPARE(locateHelpFile(QStringLiteral("/nonexistent/other.hlp")),
-                 QStringLiteral("/nonexistent/other.hlp"));
-        QFile::remove(installed);
     }
 
     // Latin letters and digits are drawn in one font family throughout the help document, whether

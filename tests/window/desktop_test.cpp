@@ -11,8 +11,10 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <memory>
@@ -117,6 +119,43 @@ private slots:
         QVERIFY(ink);
     }
 
+    // In the results' font the point and the comma are drawn in whole pixels, black on white, and
+    // the comma's ink is taller than the point's (its tail): the two are told apart at 12 pixels.
+    void resultsTellThePointFromTheComma() {
+        const QFont font = form->ProbTEdit->font();
+        QCOMPARE(font.pixelSize(), 12);
+        QCOMPARE(font.families(), form->NSamples1->font().families());
+        // The rows the character's ink takes, and the grey pixels it is drawn with.
+        const auto draw = [&](QChar c, int* rows, int* grey) {
+            QImage image(24, 24, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(4, 4 + QFontMetrics(font).ascent(), QString(c));
+            painter.end();
+            int top = image.height(), bottom = -1;
+            *grey = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const int level = qGray(image.pixel(x, y));
+                    if (level < 128)
+                        top = std::min(top, y), bottom = std::max(bottom, y);
+                    if (level > 0 && level < 255)
+                        ++*grey;
+                }
+            *rows = bottom - top + 1;
+        };
+        int pointRows, pointGrey, commaRows, commaGrey;
+        draw(u'.', &pointRows, &pointGrey);
+        draw(u',', &commaRows, &commaGrey);
+        QCOMPARE(pointGrey + commaGrey, 0);
+        QVERIFY2(
+            commaRows > pointRows,
+            qPrintable(
+                QStringLiteral("the comma's ink %1 rows, the point's %2").arg(commaRows).arg(pointRows)));
+    }
+
     // In Arial's widths every line of the About box fits its panel, the comment on one line.
     void aboutBoxTextsFitTheirPanel() {
         QStringList problems;
@@ -215,6 +254,26 @@ private slots:
         for (const QString& text : texts)
             QVERIFY2(!text.contains(QStringLiteral("Undo")) && !text.contains(QStringLiteral("Paste")),
                      qPrintable(text));
+    }
+
+    // After Calculate each result edit's accessible value is its text, and the conclusion is
+    // named on one line, the line breaks as spaces, while the label keeps them for the clipboard.
+    // (What a screen reader is told as the texts change is checked end to end, over AT-SPI.)
+    void screenReadersReadTheResultsAndTheConclusionInOneLine() {
+        for (const QStringList& inputs :
+             {QStringList{"9", "48", "6", "11", "41", "5"}, QStringList{"10", "48", "6", "11", "41", "5"}}) {
+            enterInputs(inputs);
+            form->TValueEdit->setFocus();
+            QTest::keyClick(form->TValueEdit, Qt::Key_R, Qt::AltModifier);
+            for (QLineEdit* result :
+                 {form->FValueEdit, form->ProbFEdit, form->TValueEdit, form->DegFreeEdit, form->ProbTEdit})
+                QCOMPARE(QAccessible::queryAccessibleInterface(result)->text(QAccessible::Value),
+                         result->text());
+            const QString text = form->ConclusionLabel->text();
+            QVERIFY(text.contains(QStringLiteral("\r\n")));
+            QCOMPARE(QAccessible::queryAccessibleInterface(form->ConclusionLabel)->text(QAccessible::Name),
+                     QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+        }
     }
 
     void screenReadersHearWhichSampleAndQuantity() {

@@ -3,10 +3,13 @@
 #include "window/platform/messagedlg.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 // What arrives in an input field other than by plain ASCII keys: full-width characters from a
 // Japanese input method, cells pasted from a spreadsheet, and an entry too long for any box.
@@ -62,6 +65,12 @@ private slots:
         QTest::newRow("cell ending in a tab and a full-width space") << "NSamples2"
                                                                      << "" << 0 << true << "11\t\u3000\r\n"
                                                                      << "11" << 2 << "";
+        QTest::newRow("cell copied with a tab, no break") << "NSamples1"
+                                                          << "0" << -1 << true << "9\t"
+                                                          << "9" << 1 << "";
+        QTest::newRow("cell ending in a space, no break") << "NSamples2"
+                                                          << "" << 0 << true << "12 "
+                                                          << "12" << 2 << "";
         QTest::newRow("typed space after a size refused as before")
             << "NSamples1"
             << "" << 0 << false << "9 "
@@ -100,6 +109,37 @@ private slots:
         QCOMPARE(edit->cursorPosition(), cursorAfter);
         tab();
         QCOMPARE(boxes(), box.isEmpty() ? QStringList{} : QStringList{"エラー|" + box});
+    }
+
+    // The context menu's Paste and the middle button's paste of the selection follow the same rule.
+    void pasteFromTheContextMenuDropsTheEndingTab() {
+        form->NSamples1->setFocus();
+        form->NSamples1->selectAll();
+        QGuiApplication::clipboard()->setText(QStringLiteral("9\t"));
+        QTimer::singleShot(0, this, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            QAction* paste = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->text().startsWith(QStringLiteral("貼り付け")) ||
+                    a->text().startsWith(QStringLiteral("&Paste")))
+                    paste = a;
+            QVERIFY(paste);
+            paste->trigger();
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                form->NSamples1->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(form->NSamples1, &event);
+        QTRY_COMPARE(form->NSamples1->text(), QStringLiteral("9"));
+        if (QGuiApplication::clipboard()->supportsSelection()) {
+            form->NSamples1->setText(QString());
+            QGuiApplication::clipboard()->setText(QStringLiteral("12\t"), QClipboard::Selection);
+            QTest::mouseClick(form->NSamples1, Qt::MiddleButton, {}, QPoint(5, 5));
+            QCOMPARE(form->NSamples1->text(), QStringLiteral("12"));
+        }
+        QTest::keyClick(form->NSamples1, Qt::Key_Tab);
+        QCOMPARE(boxes(), QStringList{});
     }
 
     // The stored value is the ASCII text's: 48.5 typed in full width calculates as 48.5.

@@ -164,6 +164,67 @@ private slots:
         QCOMPARE(cursors(), normal);
     }
 
+    // The bar, read while the sums run: its value over its maximum is the share of the terms done,
+    // and it moves on towards the end.
+    void progressBarFollowsTheSumsMidRun() {
+        prepareLongRun();
+        QStringList problems;
+        QVERIFY(calculateWithBox([&](TProgressBox* box) {
+            const meandiff::RunControl& control = form->activeRun()->control();
+            const auto share = [&] { return double(control.termsDone()) / double(control.termsToDo()); };
+            int last = -1;
+            for (int reading = 0; reading < 4 && problems.isEmpty(); ++reading) {
+                if (!QTest::qWaitFor([&] { return box->Bar->value() > last; })) {
+                    problems << QStringLiteral("the bar stays at %1").arg(box->Bar->value());
+                    break;
+                }
+                const double shown = double(box->Bar->value() - box->Bar->minimum()) /
+                                     double(box->Bar->maximum() - box->Bar->minimum());
+                const double done = share();
+                // Shown at the last update, a moment ago: a little behind at most.
+                if (shown > done + 0.001 || shown < done - 0.05)
+                    problems << QStringLiteral("the bar shows %1 of the way, the sums have done %2")
+                                    .arg(shown)
+                                    .arg(done);
+                last = box->Bar->value();
+            }
+            if (last >= box->Bar->maximum())
+                problems << QStringLiteral("the bar is at its end while the sums run");
+            click(box->CancelBtn);
+        }));
+        QCOMPARE(problems, QStringList{});
+    }
+
+    // The bar's share for given terms: in proportion, within one step of its scale, never past its
+    // ends, also for counts near the largest a run has.
+    void progressBarShowsTheShareOfTheTerms_data() {
+        QTest::addColumn<qint64>("done");
+        QTest::addColumn<qint64>("toDo");
+        QTest::addColumn<double>("share");
+        QTest::newRow("none done") << qint64(0) << qint64(1000000000) << 0.0;
+        QTest::newRow("a third") << qint64(1) << qint64(3) << 1.0 / 3;
+        QTest::newRow("half of 2^41") << (qint64(1) << 40) << (qint64(1) << 41) << 0.5;
+        QTest::newRow("nearly all") << qint64(999999) << qint64(1000000) << 0.999999;
+        QTest::newRow("all") << qint64(7) << qint64(7) << 1.0;
+        QTest::newRow("more than expected") << qint64(12) << qint64(10) << 1.0;
+        QTest::newRow("nothing expected yet") << qint64(5) << qint64(0) << 0.0;
+    }
+    void progressBarShowsTheShareOfTheTerms() {
+        QFETCH(qint64, done);
+        QFETCH(qint64, toDo);
+        QFETCH(double, share);
+        TProgressBox box(form);
+        box.setProgress(done, toDo);
+        const QProgressBar* bar = box.Bar;
+        const int steps = bar->maximum() - bar->minimum();
+        QVERIFY(steps >= 100);
+        const double shown = double(bar->value() - bar->minimum()) / steps;
+        QVERIFY2(
+            shown <= share + 1e-12 && shown > share - 1.0 / steps - 1e-12,
+            qPrintable(
+                QStringLiteral("%1 of %2 steps for a share of %3").arg(bar->value()).arg(steps).arg(share)));
+    }
+
     // A run writes its texts in the format the locale had when it started: a locale that changes
     // meanwhile, as the system announces it on this thread, changes the next run's texts, and the
     // worker reads nothing that this thread writes (the ThreadSanitizer build runs this case).

@@ -2,6 +2,7 @@
 #include "testmain.h"
 #include "window/application.h"
 #include "window/mainform.h"
+#include "window/platform/helpviewer.h"
 #include "window/platform/radiogroup.h"
 
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextBrowser>
 
 namespace {
 const QString GuardBox = QStringLiteral("エラー|標本数が少なすぎます。");
@@ -184,6 +186,48 @@ private slots:
         QVERIFY(form->isVisible());
         click(form->ExitBtn);
         QVERIFY(!form->isVisible());
+    }
+
+    // A press and a release, as two events with the error box answered between them, on a control
+    // whose click a refusal cancels: no command runs, no check box changes, and the button is not
+    // left pressed. A plain click then works.
+    void pressAndReleaseWhileAFieldRefusesRunNoCommand_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("Calculate") << "CalcBtn";
+        QTest::newRow("Copy") << "CopyBtn";
+        QTest::newRow("Help") << "HelpBtn";
+        QTest::newRow("Exit") << "ExitBtn";
+        QTest::newRow("known SDs") << "IsSdKnown";
+    }
+    void pressAndReleaseWhileAFieldRefusesRunNoCommand() {
+        QFETCH(QString, control);
+        auto* button = form->findChild<QAbstractButton*>(control);
+        QVERIFY(button);
+        enterInputs({"9", "48", "6", "11", "41", "5"});
+        // What each command leaves behind.
+        const auto effects = [this] {
+            QStringList seen = boxes();
+            if (form->ConclusionLabel->text() != QStringLiteral("計算されていません。"))
+                seen << "calculated";
+            if (helpViewerWindow() && helpViewerWindow()->isVisible())
+                seen << "help";
+            if (!form->isVisible())
+                seen << "closed";
+            if (form->IsSdKnown->isChecked())
+                seen << "ticked";
+            return seen;
+        };
+        form->Mean1Edit->setFocus();
+        type("abc");
+        const QPoint middle = button->rect().center();
+        QTest::mousePress(button, Qt::LeftButton, {}, middle);
+        QCOMPARE(boxes(), QStringList{"エラー|'abc' は浮動小数点数ではありません"});
+        QTest::mouseRelease(button, Qt::LeftButton, {}, middle);
+        QCOMPARE(effects(), QStringList{});
+        QVERIFY(!button->isDown());
+        click(button);
+        QVERIFY2(!effects().isEmpty(), "a plain click does nothing either");
+        answerer.takeSeen();
     }
 
     // Menu commands and access keys move no focus, so the field being typed in is not checked:

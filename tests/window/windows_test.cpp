@@ -7,8 +7,11 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QWindow>
@@ -109,28 +112,35 @@ private slots:
         QVERIFY2(off.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
     }
 
-    // A window taller or wider than the screen (the main window at a scale of 2 on a small screen)
-    // keeps its top-left corner, the title bar, on the screen; the rest runs off the bottom and right.
-    void windowLargerThanTheScreenKeepsItsTitleBarOnIt_data() {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("wide");
-        QTest::addColumn<bool>("tall");
-        QTest::newRow("taller") << QSize(300, 5000) << false << true;
-        QTest::newRow("wider") << QSize(5000, 300) << true << false;
-        QTest::newRow("both") << QSize(5000, 5000) << true << true;
-        QTest::newRow("fits") << QSize(300, 300) << false << false;
-    }
-    void windowLargerThanTheScreenKeepsItsTitleBarOnIt() {
-        QFETCH(QSize, size);
-        QFETCH(bool, wide);
-        QFETCH(bool, tall);
-        QWidget window;
-        window.resize(size);
-        CentreOnScreen(&window);
-        const QRect screen = window.screen()->availableGeometry();
-        const QRect frame = window.geometry().marginsAdded(window.windowHandle()->frameMargins());
-        QCOMPARE(frame.top(), tall ? screen.top() : screen.center().y() - (frame.height() - 1) / 2);
-        QCOMPARE(frame.left(), wide ? screen.left() : screen.center().x() - (frame.width() - 1) / 2);
+    // Where the room is smaller than the window (a scale of 2 on a small screen), the window is no
+    // larger than the room and its client area scrolls: every control can be reached, the results
+    // too, while the menu bar stays put. Given room again it is as it was, with nothing to scroll.
+    void windowSmallerThanItsClientScrollsIt() {
+        const QSize natural = form->size();
+        const QPoint menuAt = form->menuBar()->pos();
+        form->FitInto(QSize(480, 300));
+        QVERIFY2(form->width() <= 480 && form->height() <= 300,
+                 qPrintable(QStringLiteral("%1x%2").arg(form->width()).arg(form->height())));
+        QCOMPARE(form->menuBar()->pos(), menuAt);
+        QTRY_VERIFY(form->ClientArea->verticalScrollBar()->isVisible());
+        QVERIFY(!form->ClientArea->horizontalScrollBar()->isVisible());
+        const auto inView = [this](QWidget* w) {
+            const QRect shown(w->mapTo(form->ClientArea->viewport(), QPoint()), w->size());
+            return form->ClientArea->viewport()->rect().contains(shown);
+        };
+        QVERIFY(inView(form->NSamples1));
+        QVERIFY(!inView(form->ProbTEdit));
+        // Tab by Tab to the p value: each control that takes the keyboard comes into view.
+        for (QWidget* w = QApplication::focusWidget(); w != form->ProbTEdit;
+             w = QApplication::focusWidget()) {
+            tab();
+            QVERIFY2(inView(QApplication::focusWidget()),
+                     qPrintable(QApplication::focusWidget()->objectName()));
+        }
+        form->FitInto(QSize(5000, 5000));
+        QCOMPARE(form->size(), natural);
+        QTRY_VERIFY(!form->ClientArea->verticalScrollBar()->isVisible());
+        QCOMPARE(form->centralWidget()->size(), QSize(432, 404));
     }
 };
 

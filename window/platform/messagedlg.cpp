@@ -106,6 +106,22 @@ TMessageBox::TMessageBox(BoxIcon icon, const QString& caption, const QString& te
 
     // What is left of the screen's height below the title bar, less the button row and margins.
     const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+
+    // Wide enough for its caption in a title bar, beside the bar's icon and buttons, with room for
+    // the " <2>" a window manager adds to a caption that another window has too (KWin does, for
+    // the general error display, captioned as the main window is): a short message would leave
+    // the caption cut. Never wider than the half screen the text wraps at.
+    // A window manager's title font is its own, often larger than the program's: a quarter larger
+    // and bold is allowed for, and five title bar heights for the icon, the buttons and the edges.
+    QFont captionFont = font();
+    captionFont.setBold(true);
+    if (captionFont.pointSizeF() > 0)
+        captionFont.setPointSizeF(captionFont.pointSizeF() * 1.25);
+    else
+        captionFont.setPixelSize(captionFont.pixelSize() * 5 / 4);
+    const int captionRoom = QFontMetrics(captionFont).horizontalAdvance(caption + QStringLiteral(" <2>")) +
+                            5 * std::max(titleBar, 24) - margins.left() - margins.right();
+    buttons->setMinimumWidth(std::min(captionRoom, screen.width() / 2 - margins.left() - margins.right()));
     const int heightLeft = screen.height() - 2 * titleBar - margins.top() - margins.bottom() -
                            std::max(grid->verticalSpacing(), 0) - buttons->sizeHint().height();
     const QSize textSize = Text->sizeHint();

@@ -1,8 +1,11 @@
 #include "window/platform/placement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMargins>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -131,14 +134,64 @@ qreal pixelRatio(QWidget* window) {
     return window->windowHandle() ? window->windowHandle()->devicePixelRatio() : window->devicePixelRatioF();
 }
 
-// The frame a window that has not shown yet will get.
-QMargins comingFrame(QWidget* window) {
+} // namespace
+
+QMargins ComingFrame(QWidget* window) {
+    window->winId(); // the window as the window manager will see it
 #ifdef ASK_THE_WINDOW_MANAGER
     if (const auto x = xWindow(window))
         return scaled(comingFrame(*x), pixelRatio(window));
 #endif
     return window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
 }
+
+namespace {
+
+#ifdef ASK_THE_WINDOW_MANAGER
+
+// Whether a window manager runs at all.
+bool windowManagerRuns(const XWindow& w) {
+    const xcb_window_t root = rootOf(w);
+    return root != XCB_WINDOW_NONE &&
+           property(w.connection, root, atom(w.connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+}
+
+// Once the window manager has framed a window placed before it showed, the frame it actually drew
+// is centred on the same area: a window manager that tells no frame ahead (KWin), or one that told
+// it too late (a busy machine), left the window placed as if it had no frame, or another. The frame
+// is looked for until it is there, each time the event loop is free, for as long as the window
+// shows and at most FrameLookTime.
+constexpr std::chrono::milliseconds FrameLookTime{10000};
+constexpr std::chrono::milliseconds FrameLookInterval{10};
+
+void centreOnceFramed(QWidget* window, const QRect& area, const QMargins& assumed, const FrameFit& fit) {
+    const auto x = xWindow(window);
+    if (!x || !windowManagerRuns(*x))
+        return;
+    auto* timer = new QTimer(window);
+    const auto deadline = std::chrono::steady_clock::now() + FrameLookTime;
+    QObject::connect(timer, &QTimer::timeout, window, [=, w = QPointer<QWidget>(window)] {
+        if (!w || std::chrono::steady_clock::now() > deadline) {
+            timer->deleteLater();
+            return;
+        }
+        if (!w->isVisible())
+            return;
+        const auto extents = frameExtents(*x);
+        if (!extents)
+            return;
+        timer->deleteLater();
+        const QMargins frame = scaled(*extents, pixelRatio(w));
+        if (frame != assumed) {
+            if (fit)
+                fit(frame);
+            PlaceCentredWithFrame(w, area, frame);
+        }
+    });
+    timer->start(FrameLookInterval);
+}
+
+#endif
 
 } // namespace
 
@@ -161,34 +214,49 @@ QRect FrameOnScreen(QWidget* window) {
     return window->frameGeometry();
 }
 
-void PlaceCentred(QWidget* window, const QRect& area) {
-    if (QGuiApplication::platformName() == QLatin1String("wayland"))
-        return;      // the compositor places windows
-    window->winId(); // the window as the window manager will see it
-    const QMargins frame = comingFrame(window);
+QRect CentredGeometry(const QSize& size, const QMargins& frame, const QRect& area, const QRect& workArea) {
+    QRect place(QPoint(), size.grownBy(frame));
+    place.moveCenter(area.center());
+    const QPoint last(std::max(workArea.left(), workArea.right() + 1 - place.width()),
+                      std::max(workArea.top(), workArea.bottom() + 1 - place.height()));
+    place.moveTopLeft(QPoint(std::clamp(place.left(), workArea.left(), last.x()),
+                             std::clamp(place.top(), workArea.top(), last.y())));
+    return QRect(place.topLeft() + QPoint(frame.left(), frame.top()), size);
+}
+
+void PlaceCentredWithFrame(QWidget* window, const QRect& area, const QMargins& frame) {
     QScreen* screen = QGuiApplication::screenAt(area.center());
     if (!screen)
         screen = window->screen();
     QRect workArea = screen->availableGeometry();
     if (workArea.isEmpty())
         workArea = screen->geometry();
-
-    QRect place(QPoint(), window->size().grownBy(frame));
-    place.moveCenter(area.center());
-    const QPoint last(std::max(workArea.left(), workArea.right() + 1 - place.width()),
-                      std::max(workArea.top(), workArea.bottom() + 1 - place.height()));
-    place.moveTopLeft(QPoint(std::clamp(place.left(), workArea.left(), last.x()),
-                             std::clamp(place.top(), workArea.top(), last.y())));
     // Placed by the window's own rectangle, inside the frame, which the window manager keeps where it
     // is asked to put it. (move() would place the frame where Qt knows one, and Qt's frame is the
     // one this placement does not trust.)
-    window->setGeometry(QRect(place.topLeft() + QPoint(frame.left(), frame.top()), window->size()));
+    window->setGeometry(CentredGeometry(window->size(), frame, area, workArea));
 }
 
-void CentreOnScreen(QWidget* window) {
+void PlaceCentred(QWidget* window, const QRect& area, const FrameFit& fit) {
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        if (fit)
+            fit(ComingFrame(window));
+        return; // the compositor places windows
+    }
+    const QMargins frame = ComingFrame(window);
+    if (fit)
+        fit(frame);
+    PlaceCentredWithFrame(window, area, frame);
+#ifdef ASK_THE_WINDOW_MANAGER
+    centreOnceFramed(window, area, frame, fit);
+#endif
+}
+
+void CentreOnScreen(QWidget* window, const FrameFit& fit) {
     QScreen* screen = window->screen();
     PlaceCentred(window,
-                 screen->availableGeometry().isEmpty() ? screen->geometry() : screen->availableGeometry());
+                 screen->availableGeometry().isEmpty() ? screen->geometry() : screen->availableGeometry(),
+                 fit);
 }
 
 void CentreOnWindow(QWidget* window, QWidget* owner) { PlaceCentred(window, FrameOnScreen(owner)); }

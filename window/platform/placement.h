@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QMargins>
 #include <QRect>
+
+#include <functional>
 
 class QWidget;
 
@@ -13,8 +16,14 @@ class QWidget;
 // centred on such a measure lands about half a title bar low, or on the screen's corner. Under X11
 // the frames are therefore asked of the window manager itself: the one a shown window has
 // (_NET_FRAME_EXTENTS) and the one a new window will get, which it tells before the window shows
-// (_NET_REQUEST_FRAME_EXTENTS). Without a window manager there is no frame; elsewhere Qt's own
-// measure stands (none offscreen; under Wayland the compositor places windows itself).
+// (_NET_REQUEST_FRAME_EXTENTS). Where the window manager cannot tell it ahead (KWin) or tells it
+// late, the window is centred again by the frame it actually got, as soon as it has one. Without a
+// window manager there is no frame; elsewhere Qt's own measure stands (none offscreen; under
+// Wayland the compositor places windows itself).
+
+// The frame a top-level window that has not shown yet will get, as far as it can be known before it
+// shows (asked of the window manager under X11).
+QMargins ComingFrame(QWidget* window);
 
 // The frame of a shown top-level window as the user sees it, title bar and borders included.
 QRect FrameOnScreen(QWidget* window);
@@ -23,9 +32,17 @@ QRect FrameOnScreen(QWidget* window);
 // centred on area, as far as the work area of area's screen allows: inside the work area where the
 // frame fits, and where it does not, with its top-left corner (the title bar) inside it, the rest
 // running off the bottom and right as on any desktop.
-void PlaceCentred(QWidget* window, const QRect& area);
+// fit, where given, is told the frame before each placement (ahead, and again once the window is
+// framed, where the frame differs): a window that must fit the screen sizes itself to it there.
+using FrameFit = std::function<void(const QMargins& frame)>;
+void PlaceCentred(QWidget* window, const QRect& area, const FrameFit& fit = {});
+
+// The same with a frame already known: where the window's own rectangle goes so that its frame is
+// centred on area within workArea, as above.
+void PlaceCentredWithFrame(QWidget* window, const QRect& area, const QMargins& frame);
+QRect CentredGeometry(const QSize& size, const QMargins& frame, const QRect& area, const QRect& workArea);
 
 // Centred on the work area of the window's screen (the main window, the message boxes, the About
 // box), or on the frame of the window it belongs to (the progress box, the help viewer).
-void CentreOnScreen(QWidget* window);
+void CentreOnScreen(QWidget* window, const FrameFit& fit = {});
 void CentreOnWindow(QWidget* window, QWidget* owner);

@@ -62,10 +62,9 @@ TEST(EnteredNumberText, DropsTheEndingLineBreaksAndSpacesTheOthers) {
         EXPECT_EQ(EnteredNumberText(row.text), row.entered) << row.name;
 }
 
-// Many spreadsheets copy a cell with the blanks it ends with: those go with the line breaks that
-// end the paste. Blanks that end a text without a line break are typed ones, and stay for the field
-// check to judge.
-TEST(EnteredNumberText, DropsTheBlanksThatEndAPasteWithItsLineBreaks) {
+// Many spreadsheets copy a cell with the blanks it ends with, some without a line break after
+// them (a cell copied as "9" and a tab): a paste loses the blanks that end it either way.
+TEST(EnteredNumberText, DropsTheBlanksThatEndAPaste) {
     const struct {
         const char* name;
         const char* text;
@@ -79,12 +78,33 @@ TEST(EnteredNumberText, DropsTheBlanksThatEndAPasteWithItsLineBreaks) {
         {"blanks and a break alone", " \t\r\n", ""},
         {"blanks in front kept", " 9 \r\n", " 9"},
         {"a blank before an inner break kept", "1 \r\n2", "1  2"},
-        {"typed blanks kept", "9 ", "9 "},
-        {"a typed full-width space kept", "9\u3000", "9\u3000"},
-        {"a typed tab kept", "9\t", "9\t"},
+        {"a cell ending in a tab, no break", "9\t", "9"},
+        {"a cell ending in a space, no break", "9 ", "9"},
+        {"a full-width space, no break", "９\u3000", "9"},
+        {"blanks alone", " \t", ""},
+        {"blanks inside kept", "1 2\t", "1 2"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(EnteredNumberText(row.text), row.entered) << row.name;
+}
+
+// A field's own text keeps the blanks typed at its end; only line breaks, which no key types, say
+// that what ends it came from a paste.
+TEST(FieldNumberText, KeepsTypedBlanksAndDropsTheBreaksThatEndAPaste) {
+    const struct {
+        const char* name;
+        const char* text;
+        const char* field;
+    } rows[] = {
+        {"typed blanks kept", "9 ", "9 "},
+        {"a typed full-width space kept", "9\u3000", "9\u3000"},
+        {"a tab kept", "9\t", "9\t"},
+        {"a cell with its break", "9 \r\n", "9"},
+        {"breaks inside become spaces", "48.5\r\n41", "48.5 41"},
+        {"full-width digits narrowed", "１２ ", "12 "},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(FieldNumberText(row.text), row.field) << row.name;
 }
 
 } // namespace
