@@ -24,6 +24,10 @@ export class Fields {
         this.pressChecked = null;
         // The field that Enter left on "done", from where Tab goes on while nothing has the focus.
         this.leftByDone = null;
+        // The field the window starts in, until the user types or presses anything: on a phone it
+        // has the focus but no keyboard yet, and the tap that brings the keyboard selects its text
+        // as a tap into any other field does.
+        this.untouched = null;
         for (const name of FieldNames) {
             const field = form[name];
             field.addEventListener('input', (event) => !event.isComposing && this.narrow(field));
@@ -31,7 +35,10 @@ export class Fields {
             field.addEventListener('paste', (event) => this.paste(field, event));
             field.addEventListener('focusout', (event) => this.focusLeft(field, event));
         }
-        document.addEventListener('focusin', () => (this.leftByDone = null));
+        document.addEventListener('focusin', (event) => {
+            this.leftByDone = null;
+            if (event.target !== this.untouched) this.untouched = null;
+        });
     }
 
     isField(element) {
@@ -79,6 +86,12 @@ export class Fields {
         } finally {
             this.moving = false;
         }
+    }
+
+    // The window starts with the focus in a field, its text selected.
+    startIn(field) {
+        this.enter(field);
+        this.untouched = field;
     }
 
     // The check of a field being left: null when it accepts, otherwise a promise that settles once

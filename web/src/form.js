@@ -5,12 +5,12 @@
 import { writeClipboard } from './clipboard.js';
 import { aboutBox, copyBox, generalError, messageDlg, ProgressBox, screenText } from './dialogs.js';
 import { errorText } from './engine.js';
-import { checked, FieldNames, Fields } from './fields.js';
+import { checked, FieldNames, Fields, ResultNames } from './fields.js';
 import { KeyRouter } from './keys.js';
+import { Layout } from './layout.js';
 import { MenuBar } from './menu.js';
 
 const ProgressDelay = 300; // milliseconds a run goes on before its box shows
-const ResultNames = ['FValueEdit', 'ProbFEdit', 'TValueEdit', 'DegFreeEdit', 'ProbTEdit'];
 const InitialConclusion = '計算されていません。';
 
 const $ = (id) => document.getElementById(id);
@@ -63,6 +63,7 @@ export class TForm1 {
 
         this.fields = new Fields(this);
         this.keys = new KeyRouter(this, this.fields);
+        this.layout = new Layout(this);
 
         this.readDecimalSeparator();
         window.addEventListener('languagechange', () => this.readDecimalSeparator());
@@ -72,8 +73,9 @@ export class TForm1 {
     // NSamples1 with its "0" selected, as if tabbed into.
     start() {
         this.started = true;
+        this.layout.update();
         this.Form1.setAttribute('aria-busy', 'false');
-        this.fields.enter(this.NSamples1);
+        this.fields.startIn(this.NSamples1);
     }
 
     readDecimalSeparator() {
@@ -141,6 +143,7 @@ export class TForm1 {
         this.ProbTEdit.value = texts.ProbT;
         this.Conclusion = texts.Conclusion;
         this.ConclusionLabel.textContent = screenText(texts.Conclusion);
+        this.layout.update();
     }
 
     // The report of the texts the window shows now, byte for byte the desktop's. Where the browser

@@ -44,6 +44,7 @@ export class KeyRouter {
 
     keyDown(event) {
         if (this.dropWhileRunning(event)) return;
+        this.fields.untouched = null;
         if (event.key !== 'Alt') this.altAlone = false;
         const menu = this.form.menu;
         if (boxOpen() || !this.inWindow(event.target)) return;
@@ -119,9 +120,19 @@ export class KeyRouter {
             event.preventDefault();
             return;
         }
-        if (target === from) return; // the caret goes where the edit was pressed
-        // An edit pressed into gets its text selected, as by Tab; the page stays where it is.
+        // An edit pressed into gets its text selected, as by Tab; the page stays where it is. A
+        // press in the edit that has the focus puts the caret where it lands, but for the first
+        // press in the field the window started in.
         const selects = isTextInput(target) && event.button === 0;
+        const untouched = this.fields.untouched === target;
+        this.fields.untouched = null;
+        if (target === from) {
+            if (untouched && selects) {
+                event.preventDefault();
+                this.fields.enter(target, { preventScroll: true });
+            }
+            return;
+        }
         const refusal = this.fields.isField(from) ? this.fields.checkBeforePress(from) : null;
         if (!refusal) {
             if (selects) {

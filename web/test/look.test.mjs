@@ -12,6 +12,7 @@ import {
     contrast,
     enterInputs,
     inEachBrowser,
+    layoutFaults,
     nativeLines,
     openCalculator,
     pageUrl,
@@ -49,43 +50,6 @@ const focusedBox = (page) =>
         const e = document.activeElement;
         const r = e.getBoundingClientRect();
         return { name: e.id || `${e.name}=${e.value}`, x: r.x, y: r.y, w: r.width, h: r.height, cw: e.clientWidth, ch: e.clientHeight };
-    });
-
-// What a layout gets wrong: controls and texts that overlap, stand outside the page where no
-// scrolling reaches them, or are cut by their own box.
-const layoutFaults = (page) =>
-    page.evaluate(() => {
-        window.scrollTo(0, document.documentElement.scrollHeight); // the bar of commands in its place
-        const faults = [];
-        const shown = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
-        const parts = [
-            ...document.querySelectorAll(
-                '#Form1 input, #Form1 button, #Form1 .client > p, #Form1 .client > label, #Form1 legend, #ConclusionLabel, #MainMenu1 > li > [role="menuitem"], #Form1 h1',
-            ),
-        ].filter(shown);
-        const box = (e) => {
-            const r = e.getBoundingClientRect();
-            return { left: r.left + scrollX, top: r.top + scrollY, right: r.right + scrollX, bottom: r.bottom + scrollY };
-        };
-        const name = (e) => e.id || e.textContent.trim().slice(0, 12) || e.tagName;
-        for (const e of parts) {
-            const r = box(e);
-            if (r.left < -0.5 || r.top < -0.5) faults.push(`${name(e)} stands outside the page`);
-            if (e.scrollWidth > e.clientWidth + 1 && !(e instanceof HTMLInputElement)) faults.push(`${name(e)} is cut`);
-        }
-        for (let i = 0; i < parts.length; i++) {
-            for (let j = i + 1; j < parts.length; j++) {
-                const [a, b] = [parts[i], parts[j]];
-                if (a.contains(b) || b.contains(a)) continue;
-                const [p, q] = [box(a), box(b)];
-                const w = Math.min(p.right, q.right) - Math.max(p.left, q.left);
-                const h = Math.min(p.bottom, q.bottom) - Math.max(p.top, q.top);
-                if (w > 0.5 && h > 0.5) faults.push(`${name(a)} overlaps ${name(b)}`);
-            }
-        }
-        const root = document.documentElement;
-        if (root.scrollWidth > root.clientWidth + 1) faults.push(`the page is ${root.scrollWidth} wide in ${root.clientWidth}`);
-        return faults;
     });
 
 inEachBrowser((b) => {
@@ -229,9 +193,8 @@ inEachBrowser((b) => {
         await page.screenshot({ path: join(pictures, `phone-start-${b.kind}.png`) });
 
         for (const [i, id] of ['NSamples1', 'Mean1Edit', 'Sd1Edit', 'NSamples2', 'Mean2Edit', 'Sd2Edit'].entries()) {
-            // A tap puts the cursor after the "0", which goes before the number is typed.
+            // A tap selects the "0", which the number typed replaces.
             await page.tap(`#${id}`);
-            await page.keyboard.press('Backspace');
             await type(page, Example[i]);
         }
         await page.tap('#CalcBtn');
