@@ -17,11 +17,11 @@ const Versioned = ['style.css', 'meandiff.js', 'help.css']; // what the pages na
 const Files = [
     ...Versioned,
     'manifest.webmanifest',
-    'meandiff-16.png',
     'meandiff-32.png',
     'meandiff-192.png',
     'meandiff-512.png',
     'meandiff-maskable-512.png',
+    'meandiff.svg',
 ];
 
 const digest = (bytes) => createHash('sha256').update(bytes).digest('hex');

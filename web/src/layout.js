@@ -9,6 +9,10 @@
 // A result edit holds the longest text a result can be (a sign, 15 digits, a point, "E-" and three
 // exponent digits): a text longer than the edit's width is set a little closer, and smaller only if
 // that is not enough, so that every digit stays in sight. The text itself is never changed.
+//
+// A result edit's hint is its tooltip on the desktop, which a touch screen never shows: it is also
+// the edit's description, and the reflowed layout shows it below the edit while the edit has the
+// focus, as a tap gives it.
 
 import { ResultNames } from './fields.js';
 
@@ -42,6 +46,14 @@ export class Layout {
     constructor(form) {
         this.form = form;
         this.results = ResultNames.map((name) => form[name]);
+        for (const edit of this.results) {
+            const hint = document.createElement('span');
+            hint.id = `${edit.id}Hint`;
+            hint.className = 'hint';
+            hint.textContent = edit.title;
+            edit.after(hint);
+            edit.setAttribute('aria-describedby', hint.id);
+        }
         // The longest result in the closer setting, in the window's own font: what the text spacing
         // and the font make of it tells whether a result edit of the desktop holds it.
         this.probe = document.createElement('span');

@@ -243,6 +243,27 @@ inEachBrowser((b) => {
         });
     }
 
+    // The title bar's icon at each size and pixel density it is shown at: a picture drawn for that
+    // size, a bitmap of exactly its pixels or a scalable one, never a smaller bitmap blown up.
+    const iconViews = [
+        { name: 'a desktop', viewport: { width: 800, height: 600, deviceScaleFactor: 1 } },
+        { name: 'a desktop at scale 2', viewport: { width: 800, height: 600, deviceScaleFactor: 2 } },
+        { name: 'a phone', viewport: Phone },
+    ];
+    for (const view of iconViews) {
+        test(`the title bar's icon is drawn for its size on ${view.name}`, async () => {
+            const page = await openCalculator(b.browser, { viewport: view.viewport });
+            const icon = await page.$eval('.titlebar img', async (img) => {
+                await img.decode();
+                const shown = img.getBoundingClientRect().width * devicePixelRatio;
+                const scalable = new URL(img.currentSrc).pathname.endsWith('.svg');
+                return { drawnForItsSize: scalable || img.naturalWidth === Math.round(shown), cssSize: img.getBoundingClientRect().width };
+            });
+            assert.deepEqual(icon, { drawnForItsSize: true, cssSize: view.viewport === Phone ? 24 : 16 });
+            await page.close();
+        });
+    }
+
     test('at desktop widths the window keeps the desktop layout', async () => {
         const page = await openCalculator(b.browser);
         const places = await page.evaluate(() => {
