@@ -8,6 +8,10 @@ import { alt, enterInputs, focus, inEachBrowser, openCalculator, pageUrl, tab, t
 const Example = ['9', '48', '6', '11', '41', '5'];
 const Phone = { width: 360, height: 740, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const settle = (ms = 150) => new Promise((resolve) => setTimeout(resolve, ms));
+// A few frames of the page: a wheel's scroll and what a press set going are drawn by then.
+const frames = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(done)))));
+// What a command does shows: a box, or a call past the page.
+const acted = (page) => page.waitForFunction(() => document.querySelector('dialog[open]') || self.commands.length > 0, { timeout: 5000 });
 // A promise that fails with what was awaited if it has not settled within the time.
 const within = (promise, ms, what) =>
     Promise.race([promise, new Promise((_, reject) => setTimeout(() => reject(new Error(`no ${what} within ${ms} ms`)), ms))]);
@@ -60,7 +64,7 @@ inEachBrowser((b) => {
             for (const row of items) {
                 await page.mouse.move(10, 10);
                 await page.mouse.wheel({ deltaY: -5000 });
-                await settle();
+                await frames(page);
                 const title = await centre(page, row.title);
                 // Moved there first: puppeteer's Firefox moves a pointer in steps from where it
                 // last moved, not from where it last clicked.
@@ -69,17 +73,18 @@ inEachBrowser((b) => {
                 let item = await centre(page, row.item);
                 if (item.bottom > height) {
                     await page.mouse.wheel({ deltaY: item.bottom - height + 8 });
-                    await settle();
+                    await frames(page);
                     item = await centre(page, row.item);
                 }
                 const before = await page.evaluate(() => scrollY);
-                await page.mouse.move(title.x, item.y, { steps: 12 });
-                await page.mouse.move(item.x, item.y, { steps: 4 });
-                await settle(50);
+                await page.mouse.move(title.x, item.y, { steps: 6 });
+                await page.mouse.move(item.x, item.y, { steps: 2 });
+                await frames(page);
                 assert.equal(await page.evaluate(() => scrollY), before, `${row.item}: the page scrolled under the pointer`);
                 await page.mouse.down();
                 await page.mouse.up();
-                await settle();
+                await acted(page);
+                await frames(page);
                 const seen = await page.evaluate(() => {
                     const box = document.querySelector('dialog[open]');
                     const text = box?.querySelector('#MessageText');
@@ -105,7 +110,7 @@ inEachBrowser((b) => {
         const page = await openCalculator(b.browser, { viewport: screens[0].viewport, beforeLoad: noteCommands });
         await page.mouse.move(10, 10);
         await page.mouse.wheel({ deltaY: -5000 });
-        await settle();
+        await frames(page);
         const title = await centre(page, 'miFile');
         await page.mouse.move(title.x, title.y);
         await page.mouse.click(title.x, title.y);
@@ -113,10 +118,11 @@ inEachBrowser((b) => {
         await page.mouse.move(title.x, item.y, { steps: 6 });
         await page.mouse.down();
         await page.mouse.wheel({ deltaY: 60 });
-        await settle();
+        await frames(page);
         assert.ok((await page.evaluate(() => scrollY)) > 0);
         await page.mouse.up();
-        await settle();
+        await acted(page);
+        await frames(page);
         assert.deepEqual(await page.evaluate(() => self.commands), ['copy']);
         await page.close();
     });
@@ -162,10 +168,10 @@ inEachBrowser((b) => {
             const edit = document.getElementById('Sd2Edit').getBoundingClientRect();
             window.scrollBy(0, edit.bottom - bar.top + 4);
         });
-        await settle();
+        await frames(page);
         const before = await page.evaluate(() => scrollY);
         await page.tap('#Sd2Edit');
-        await settle();
+        await frames(page);
         assert.deepEqual({ scrolled: await page.evaluate(() => scrollY), focus: (await focus(page)).id }, { scrolled: before, focus: 'Sd2Edit' });
         await page.close();
     });
