@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { test } from 'node:test';
+import { after, before, test } from 'node:test';
 import {
     alt,
     answerBox,
@@ -12,6 +12,7 @@ import {
     contrast,
     enterInputs,
     inEachBrowser,
+    launch,
     layoutFaults,
     nativeLines,
     openCalculator,
@@ -53,51 +54,61 @@ const focusedBox = (page) =>
     });
 
 inEachBrowser((b) => {
+    let dark;
+    before(async () => {
+        dark = await launch(b.kind, { dark: true });
+    });
+    after(async () => {
+        await dark?.close();
+    });
+
     // Every control that takes the keyboard, reached by keys: the window's Tab order, then the menu
     // titles and File's items. The pixels that change by at least 3:1 between the control with the
     // focus and without it must cover what a 2-pixel ring just inside the control would, within a
-    // tenth (a ring drawn on fractional pixels loses some to smoothing).
-    test('every focus mark changes by 3:1 over at least a 2-pixel ring', async () => {
-        const page = await openCalculator(b.browser);
-        const shot = (box) =>
-            page.screenshot({
-                clip: { x: Math.floor(box.x) - 4, y: Math.floor(box.y) - 4, width: Math.ceil(box.w) + 8, height: Math.ceil(box.h) + 8 },
-            });
-        const marks = [];
-        // focused: the box with the focus and its picture; then the key that moves the focus on,
-        // and the same place again.
-        const measure = async (moveOn, settle) => {
-            if (settle) await settle();
-            const box = await focusedBox(page);
-            const focused = pixels(await shot(box));
-            await moveOn();
-            const unfocused = pixels(await shot(box));
-            let changed = 0;
-            for (let y = 0; y < focused.height; y++) {
-                for (let x = 0; x < focused.width; x++) {
-                    if (contrast(focused.at(x, y), unfocused.at(x, y)) >= 3) changed++;
+    // tenth (a ring drawn on fractional pixels loses some to smoothing). In both schemes.
+    for (const scheme of ['light', 'dark']) {
+        test(`every focus mark changes by 3:1 over at least a 2-pixel ring, in the ${scheme} scheme`, async () => {
+            const page = await openCalculator(scheme === 'dark' ? dark : b.browser);
+            const shot = (box) =>
+                page.screenshot({
+                    clip: { x: Math.floor(box.x) - 4, y: Math.floor(box.y) - 4, width: Math.ceil(box.w) + 8, height: Math.ceil(box.h) + 8 },
+                });
+            const marks = [];
+            // focused: the box with the focus and its picture; then the key that moves the focus on,
+            // and the same place again.
+            const measure = async (moveOn, settle) => {
+                if (settle) await settle();
+                const box = await focusedBox(page);
+                const focused = pixels(await shot(box));
+                await moveOn();
+                const unfocused = pixels(await shot(box));
+                let changed = 0;
+                for (let y = 0; y < focused.height; y++) {
+                    for (let x = 0; x < focused.width; x++) {
+                        if (contrast(focused.at(x, y), unfocused.at(x, y)) >= 3) changed++;
+                    }
                 }
-            }
-            const ring = 4 * (box.cw + box.ch) - 16;
-            marks.push({ name: box.name, changed, ring });
-        };
-        const press = (key) => () => page.keyboard.press(key);
-        // An edit's text is selected when tabbed into: End takes the selection away, so that only
-        // the mark is measured.
-        const collapse = async () => {
-            if (await page.evaluate(() => document.activeElement.type === 'text')) await page.keyboard.press('End');
-        };
-        for (let i = 0; i < 18; i++) await measure(press('Tab'), collapse);
-        await alt(page);
-        await measure(press('ArrowRight'));
-        await measure(press('ArrowLeft'));
-        await page.keyboard.press('Enter');
-        for (let i = 0; i < 3; i++) await measure(press('ArrowDown'));
-        const weak = marks.filter((m) => m.changed < 0.9 * m.ring);
-        assert.deepEqual(weak, []);
-        assert.equal(marks.length, 23);
-        await page.close();
-    });
+                const ring = 4 * (box.cw + box.ch) - 16;
+                marks.push({ name: box.name, changed, ring });
+            };
+            const press = (key) => () => page.keyboard.press(key);
+            // An edit's text is selected when tabbed into: End takes the selection away, so that only
+            // the mark is measured.
+            const collapse = async () => {
+                if (await page.evaluate(() => document.activeElement.type === 'text')) await page.keyboard.press('End');
+            };
+            for (let i = 0; i < 18; i++) await measure(press('Tab'), collapse);
+            await alt(page);
+            await measure(press('ArrowRight'));
+            await measure(press('ArrowLeft'));
+            await page.keyboard.press('Enter');
+            for (let i = 0; i < 3; i++) await measure(press('ArrowDown'));
+            const weak = marks.filter((m) => m.changed < 0.9 * m.ring);
+            assert.deepEqual(weak, []);
+            assert.equal(marks.length, 23);
+            await page.close();
+        });
+    }
 
     // Puppeteer emulates forced colours in Chromium only; Firefox forces them by a setting of its
     // profile, which puppeteer's WebDriver BiDi cannot change once the browser runs.
