@@ -10,7 +10,6 @@
 #include "batch/table.h"
 #include "batch/usage.h"
 #include "batch/useroutput.h"
-#include "engine/texts/numtext.h"
 
 #include <cerrno>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace meandiff::batch {
@@ -34,32 +34,38 @@ bool endsWith(const std::string& s, const char* suffix) {
 struct Summary {
     long rows = 0;
     long failed = 0;
+    long withoutWindowsAnswers = 0;
 };
 
-// The rows of a table whose header has been read, from reader to output.
+// The rows of a table whose header has been read, from reader to output, with a progress line where
+// one is given.
 Summary runRows(TableReader& reader, const RowSetup& setup, TableWriter& writer, int threads,
-                ProgressLine& progressLine, const Runner::RowReport& report) {
+                ProgressLine* progressLine, const Runner::RowReport& report) {
     CellCodec codec(setup.encoding);
     Runner runner(setup, writer, threads, report);
-    progressLine.start([&runner] { return runner.progress(); });
+    if (progressLine)
+        progressLine->start([&runner] { return runner.progress(); });
     // The line stops looking at the runner before the runner goes, however the run ends.
     struct StopLine {
-        ProgressLine& line;
-        ~StopLine() { line.end(); }
+        ProgressLine* line;
+        ~StopLine() {
+            if (line)
+                line->end();
+        }
     } stopLine{progressLine};
     std::vector<std::string> fields;
     try {
         while (reader.next(fields)) {
             if (IsBlankRecord(fields, &codec))
                 continue; // a blank line, or a spreadsheet's empty row, holds no row
-            runner.add(fields, reader.line());
+            runner.add(fields, reader.backslashed(), reader.line(), reader.position());
         }
     } catch (const TableError&) {
         runner.finish(); // the rows before it are written
         throw;
     }
     runner.finish();
-    return {runner.rows(), runner.failed()};
+    return {runner.rows(), runner.failed(), runner.withoutWindowsAnswers()};
 }
 
 // A record's fields in UTF-8.
@@ -144,116 +150,159 @@ Message fromProgram(const std::string& source, const Message& message) {
     return {prefix + message.en, prefix + message.ja};
 }
 
+// The table's input: the file named, or standard input.
+struct Input {
+    std::ifstream file;
+    std::istream* stream = nullptr;
+    std::string source;                  // the name messages give it; empty for standard input
+    std::optional<struct stat> identity; // where known, so that -o may not name it
+    std::uint64_t size = 0;              // the bytes to read, where known (a file); else 0
+};
+
+void openInput(const Options& options, std::istream& in, const Environment& environment, Input& input) {
+    struct stat st {};
+    if (options.file.empty() || options.file == "-") {
+        input.stream = &in;
+        if (environment.inputFd >= 0 && fstat(environment.inputFd, &st) == 0) {
+            input.identity = st;
+            // A file behind standard input is read from where the shell left it.
+            const off_t at = lseek(environment.inputFd, 0, SEEK_CUR);
+            if (S_ISREG(st.st_mode) && at >= 0 && at < st.st_size)
+                input.size = static_cast<std::uint64_t>(st.st_size - at);
+        }
+        return;
+    }
+    if (stat(options.file.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            throw UsageError(
+                {"'" + options.file + "' is a folder; give the table file inside it",
+                 "'" + options.file + "' はフォルダーです。その中の表のファイルを指定してください"});
+        input.identity = st;
+        if (S_ISREG(st.st_mode))
+            input.size = static_cast<std::uint64_t>(st.st_size);
+    }
+    input.file.open(options.file, std::ios::binary);
+    if (!input.file) {
+        const Message why = SystemError(errno);
+        throw UsageError({"cannot open '" + options.file + "': " + why.en,
+                          "'" + options.file + "' を開けません: " + why.ja});
+    }
+    input.stream = &input.file;
+    input.source = options.file;
+}
+
+// The header, the table's first record that is not blank, and where the columns stand in it.
+struct Header {
+    std::vector<std::string> fields;
+    std::vector<std::size_t> backslashed;
+    ColumnMap columns;
+};
+
+Header readHeader(TableReader& reader, CellCodec& codec, TableFormat format, const ColumnNamesGiven& given) {
+    std::vector<std::string> fields;
+    // Blank lines and empty rows before the header hold nothing.
+    do {
+        if (!reader.next(fields))
+            throw UsageError({"the table has no header row", "表に見出しの行がありません"});
+    } while (IsBlankRecord(fields, &codec));
+    std::vector<std::size_t> backslashed = reader.backslashed();
+    const long line = reader.line();
+    ColumnMap columns = readColumns(reader, inUtf8(fields, codec), line, format, given, codec);
+    return {std::move(fields), std::move(backslashed), columns};
+}
+
+// A table goes out as it came: with a byte order mark, with CR LF, in its encoding.
+OutputStyle outputStyleOf(const Options& options, const InputText& text, const TableReader& reader) {
+    OutputStyle style;
+    style.encoding = options.encoding;
+    style.byteOrderMark = options.byteOrderMark || text.hadByteOrderMark();
+    style.crlf = reader.lineEnd() == LineEnd::CrLf;
+    return style;
+}
+
+RowRules rowRules(const Options& options) {
+    RowRules rules;
+    rules.defaults = options.defaults;
+    rules.decimal = options.decimal;
+    rules.test = options.test;
+    rules.windowAnswers = !options.standardOnly;
+    rules.standardAnswers = !options.windowOnly;
+    return rules;
+}
+
+// Whether a progress line shows: on a terminal, where the table does not go to that same terminal,
+// where it would land among the rows.
+bool showsProgress(const Options& options, const Environment& environment) {
+    return environment.progress &&
+           !toErrorsTerminal(options.output, environment.outputFd, environment.errorFd);
+}
+
+// "4 rows, 3 done, 1 with errors", and the rows whose standard answers stand in for the window's.
+Message summaryMessage(const Summary& summary) {
+    const std::string rows = std::to_string(summary.rows),
+                      done = std::to_string(summary.rows - summary.failed),
+                      failed = std::to_string(summary.failed);
+    Message m{rows + (summary.rows == 1 ? " row, " : " rows, ") + done + " done, " + failed + " with errors",
+              rows + " 行、" + done + " 行を計算、" + failed + " 行にエラー"};
+    if (summary.withoutWindowsAnswers > 0) {
+        const std::string n = std::to_string(summary.withoutWindowsAnswers);
+        m.en += ", " + n + " without the window's answers (a level or mu it has no test for)";
+        m.ja += "、" + n + " 行はウィンドウの答えなし (ウィンドウに検定のない有意水準または mu)";
+    }
+    return fromProgram({}, m);
+}
+
 } // namespace
 
 int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
              const Environment& environment) {
-    const Language language = environment.language;
-    // The window's numbers, as its fields read them and its answers show them, take the table's
-    // decimal sign, as the window takes the user's; the setting is the process's, so it goes back to
-    // what it was after the run.
-    struct DecimalSign {
-        std::string before = DecimalSeparator();
-        explicit DecimalSign(const std::string& sign) { SetDecimalSeparator(sign); }
-        ~DecimalSign() { SetDecimalSeparator(before); }
-    };
-    std::optional<DecimalSign> decimal;
+    UserOutput user(err, environment.language, environment.charset);
     std::optional<OutputFile> outputFile;
-    UserOutput user(err, language, environment.charset);
-    ProgressLine progressLine(user, environment.progress, environment.progressAfter,
-                              environment.progressEvery);
-    std::string source, outputName;
+    Input input;
+    std::string outputName;
     try {
         const Options options = ParseArgs(args);
         if (options.help) {
-            out << InCharset(UsageText(language), environment.charset);
+            out << InCharset(UsageText(environment.language), environment.charset);
             return 0;
         }
         if (options.version) {
             out << Version << '\n';
             return 0;
         }
-
-        std::ifstream file;
-        struct stat inputFile {};
-        bool inputKnown = false;
-        const bool fromStdin = options.file.empty() || options.file == "-";
-        if (fromStdin) {
-            inputKnown = environment.inputFd >= 0 && fstat(environment.inputFd, &inputFile) == 0;
-        } else {
-            inputKnown = stat(options.file.c_str(), &inputFile) == 0;
-            if (inputKnown && S_ISDIR(inputFile.st_mode))
-                throw UsageError(
-                    {"'" + options.file + "' is a folder; give the table file inside it",
-                     "'" + options.file + "' はフォルダーです。その中の表のファイルを指定してください"});
-            file.open(options.file, std::ios::binary);
-            if (!file) {
-                const Message why = SystemError(errno);
-                throw UsageError({"cannot open '" + options.file + "': " + why.en,
-                                  "'" + options.file + "' を開けません: " + why.ja});
-            }
-            source = options.file;
-        }
+        openInput(options, in, environment, input);
         outputName = options.output;
         if (!options.output.empty())
-            outputFile.emplace(options.output, inputKnown ? &inputFile : nullptr);
+            outputFile.emplace(options.output, input.identity ? &*input.identity : nullptr);
 
-        std::istream& input = fromStdin ? in : file;
-        decimal.emplace(std::string(1, options.decimal));
         const TableFormat format = options.format.value_or(
             endsWith(options.file, ".tsv") || endsWith(options.file, ".tab") ? TableFormat::Tsv
                                                                              : TableFormat::Csv);
-        InputText text(input, options.encoding);
+        InputText text(*input.stream, options.encoding);
         TableReader reader(text, format);
         CellCodec codec(options.encoding);
-        std::vector<std::string> header;
-        // Blank lines and empty rows before the header hold nothing.
-        do {
-            if (!reader.next(header))
-                throw UsageError({"the table has no header row", "表に見出しの行がありません"});
-        } while (IsBlankRecord(header, &codec));
-        const long headerLine = reader.line();
-
-        // A table goes out as it came: with a byte order mark, with CR LF, in its encoding.
-        OutputStyle style;
-        style.encoding = options.encoding;
-        style.byteOrderMark = options.byteOrderMark || text.hadByteOrderMark();
-        style.crlf = reader.lineEnd() == LineEnd::CrLf;
-        RowSetup setup{
-            readColumns(reader, inUtf8(header, codec), headerLine, format, options.columnNames, codec),
-            header.size(),
-            options.defaults,
-            format,
-            options.windowOnly,
-            style.lineEnd(),
-            options.decimal,
-            options.encoding};
+        const Header header = readHeader(reader, codec, format, options.columnNames);
+        const OutputStyle style = outputStyleOf(options, text, reader);
+        const RowSetup setup{header.columns,  header.fields.size(), rowRules(options),   format,
+                             style.lineEnd(), options.encoding,     environment.language};
         TableWriter writer(outputFile ? outputFile->stream() : out, format, style);
         std::string headerText;
-        AppendHeader(headerText, header, setup);
+        AppendHeader(headerText, header.fields, header.backslashed, setup);
         writer.records(headerText);
 
-        // The progress line shows where the table does not go to the same terminal, where it would
-        // land among the rows.
-        ProgressLine progressLine(
-            user,
-            environment.progress &&
-                !toErrorsTerminal(options.output, environment.outputFd, environment.errorFd),
-            environment.progressAfter, environment.progressEvery);
+        std::optional<ProgressLine> progressLine;
+        if (showsProgress(options, environment))
+            progressLine.emplace(user, input.size, environment.progressAfter, environment.progressEvery);
         // Each row that was not done, named with its line on standard error.
-        const Runner::RowReport report = [&user, &source](long line, const Message& message) {
-            user.line(fromProgram(source, AtLine(line, message)));
+        const Runner::RowReport report = [&user, &input](long line, const Message& message) {
+            user.line(fromProgram(input.source, AtLine(line, message)));
         };
         const Summary summary =
             runRows(reader, setup, writer, options.threads > 0 ? options.threads : AvailableCores(),
-                    progressLine, report);
+                    progressLine ? &*progressLine : nullptr, report);
         if (outputFile)
             outputFile->commit();
-        const std::string rows = std::to_string(summary.rows),
-                          done = std::to_string(summary.rows - summary.failed),
-                          failed = std::to_string(summary.failed);
-        user.line(fromProgram({}, {rows + " rows, " + done + " done, " + failed + " with errors",
-                                   rows + " 行、" + done + " 行を計算、" + failed + " 行にエラー"}));
+        user.line(summaryMessage(summary));
         return summary.failed == 0 ? 0 : 1;
     } catch (const WriteError& e) {
         // Named as the user named it, never by a temporary file.
@@ -263,10 +312,15 @@ int runBatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
                                  e.text(Language::English),
                              (named ? "'" + outputName + "' に書けません: " : "出力を書けません: ") +
                                  e.text(Language::Japanese)}));
-    } catch (const BatchError& e) {
-        user.line(fromProgram(source, {e.text(Language::English), e.text(Language::Japanese)}));
+    } catch (const OutputRefused& e) {
+        // The message names the output, which is not the input.
+        user.line(fromProgram({}, {e.text(Language::English), e.text(Language::Japanese)}));
+    } catch (const CommandLineError& e) {
+        user.line(fromProgram({}, {e.text(Language::English), e.text(Language::Japanese)}));
         user.line(
             {"(meandiff-batch --help shows the usage)", "(使い方は meandiff-batch --help で表示されます)"});
+    } catch (const BatchError& e) {
+        user.line(fromProgram(input.source, {e.text(Language::English), e.text(Language::Japanese)}));
     }
     return 2;
 }

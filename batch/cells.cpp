@@ -1,31 +1,100 @@
 #include "batch/cells.h"
 
 #include "batch/columns.h"
+#include "engine/texts/fieldvalue.h"
 #include "engine/texts/fullwidth.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
 
 namespace meandiff::batch {
 
 namespace {
 
-// "9.000" as "9": decimal digits with an optional sign, then the decimal sign and zeros only, with
-// spaces before and after.
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The parts of a number text by the window's rules for a real, with the given decimal sign: spaces,
+// a sign, digits with the decimal sign and a fraction, an exponent, spaces. Nothing where the text is
+// not one.
+struct NumberParts {
+    bool negative = false;
+    std::string_view whole, fraction; // the digits before and after the decimal sign
+    bool point = false;               // the decimal sign is there
+    bool exponentDigits = false;      // the exponent has digits
+    std::int64_t exponent = 0;        // saturating far past any double's
+};
+
+std::optional<NumberParts> numberParts(std::string_view text, char decimal) {
+    NumberParts p;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n && text[i] == ' ')
+        ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        p.negative = text[i++] == '-';
+    std::size_t start = i;
+    while (i < n && isDigit(text[i]))
+        ++i;
+    p.whole = text.substr(start, i - start);
+    if (i < n && text[i] == decimal) {
+        p.point = true;
+        start = ++i;
+        while (i < n && isDigit(text[i]))
+            ++i;
+        p.fraction = text.substr(start, i - start);
+    }
+    if (p.whole.empty() && !p.point)
+        return std::nullopt; // a digit or the decimal sign must come before the exponent
+    if (i < n && (text[i] == 'E' || text[i] == 'e')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            negativeExponent = text[i++] == '-';
+        for (; i < n && isDigit(text[i]); ++i) {
+            p.exponentDigits = true;
+            p.exponent = std::min<std::int64_t>(p.exponent * 10 + (text[i] - '0'), 1'000'000);
+        }
+        if (negativeExponent)
+            p.exponent = -p.exponent;
+    }
+    while (i < n && text[i] == ' ')
+        ++i;
+    if (i != n)
+        return std::nullopt;
+    return p;
+}
+
+// "9.0", "1e+05", "1.5e3" as "9", "100000", "1500": the integer digits, with a "-" where negative, of
+// a whole number written with a fraction of zeros or an exponent, where it lies in the 32-bit range.
+// Digits must stand on both sides of a decimal sign ("9." and ".5e1" are not sizes in any table).
 std::optional<std::string> wholeNumber(std::string_view text, char decimal) {
-    const std::size_t point = text.find(decimal);
-    if (point == std::string_view::npos)
+    const std::optional<NumberParts> p = numberParts(text, decimal);
+    if (!p || (!p->point && !p->exponentDigits) || (p->point && (p->whole.empty() || p->fraction.empty())) ||
+        (text.find_first_of("eE") != std::string_view::npos && !p->exponentDigits))
         return std::nullopt;
-    std::size_t start = text.find_first_not_of(' ');
-    if (start < point && (text[start] == '+' || text[start] == '-'))
-        ++start;
-    const std::size_t end = std::min(text.find_first_not_of('0', point + 1), text.size());
-    const bool digits = start < point && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(start),
-                                                     text.begin() + static_cast<std::ptrdiff_t>(point),
-                                                     [](char c) { return c >= '0' && c <= '9'; });
-    if (!digits || end == point + 1 || text.find_first_not_of(' ', end) != std::string_view::npos)
+    std::string digits = std::string(p->whole).append(p->fraction);
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    std::int64_t scale = p->exponent - static_cast<std::int64_t>(p->fraction.size());
+    if (digits.empty())
+        return std::string("0");
+    // Zeros at the end of the digits go against a negative scale; any other digit there is a fraction.
+    while (scale < 0 && digits.back() == '0') {
+        digits.pop_back();
+        ++scale;
+    }
+    if (scale < 0 || static_cast<std::int64_t>(digits.size()) + scale > 10)
         return std::nullopt;
-    return std::string(text.substr(0, point)).append(text.substr(end));
+    digits.append(static_cast<std::size_t>(scale), '0');
+    const std::int64_t value = std::stoll(digits);
+    if (value > (p->negative ? 2147483648 : 2147483647))
+        return std::nullopt;
+    return (p->negative ? "-" : "") + digits;
 }
 
 } // namespace
@@ -51,13 +120,63 @@ std::string_view NarrowedText(std::string_view cell, std::string& storage) {
 
 std::string_view SizeCell(std::string_view cell, char decimal, std::string& storage) {
     cell = NarrowedCell(cell, storage);
-    if (cell.find(decimal) == std::string_view::npos)
+    // The blanks after a size, which the window's integer rule refuses, count as blanks here too.
+    while (!cell.empty() && cell.back() == ' ')
+        cell.remove_suffix(1);
+    if (cell.find_first_of(std::string{decimal, 'e', 'E'}) == std::string_view::npos)
         return cell;
     if (std::optional<std::string> whole = wholeNumber(cell, decimal)) {
         storage = std::move(*whole);
         return storage;
     }
     return cell;
+}
+
+std::optional<std::int32_t> SizeValue(std::string_view cell, char decimal) {
+    std::string storage;
+    const std::string_view text = SizeCell(cell, decimal, storage);
+    std::int32_t size = 0;
+    if (!CheckSizeField(text, size).accepted)
+        return std::nullopt;
+    return size;
+}
+
+bool IsMissing(std::string_view value) {
+    if (value.empty() || value == "NA" || value == "N/A" || value == "#N/A")
+        return true;
+    return value.size() == 3 && (value[0] | 0x20) == 'n' && (value[1] | 0x20) == 'a' &&
+           (value[2] | 0x20) == 'n';
+}
+
+std::optional<double> StandardNumber(std::string_view text, char decimal) {
+    // Most cells are in the C library's own form already ("48", "-3.25", "1e-5"): read as they stand.
+    if (decimal == '.' && !text.empty() && text.front() != '+' && text.front() != ' ') {
+        double value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc() && end == text.data() + text.size() && std::isfinite(value))
+            return value;
+    }
+    const std::optional<NumberParts> p = numberParts(text, decimal);
+    if (!p)
+        return std::nullopt;
+    // The digits and the power of ten that scales them, in the form the C library reads, rounded once.
+    std::string c = p->negative ? "-" : "";
+    c.append(p->whole).append(p->fraction);
+    if (p->whole.empty() && p->fraction.empty())
+        c += '0';
+    c += 'e';
+    c += std::to_string(p->exponent - static_cast<std::int64_t>(p->fraction.size()));
+    double value = 0;
+    const auto [end, error] = std::from_chars(c.data(), c.data() + c.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        // Beyond the doubles, or below half the smallest subnormal: the C library's strtod gives the
+        // infinity or the zero (in the C locale, whose decimal sign is the one written).
+        static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+        return strtod_l(c.c_str(), nullptr, cLocale);
+    }
+    if (error != std::errc() || end != c.data() + c.size())
+        return std::nullopt;
+    return value;
 }
 
 bool IsBlankRecord(const std::vector<std::string>& fields, CellCodec* codec) {
@@ -77,17 +196,17 @@ std::string_view ChoiceValue(std::optional<std::string_view> cell, std::string_v
     if (!cell)
         return fallback;
     const std::string_view value = TrimmedView(NarrowedCell(*cell, storage));
-    return value.empty() ? fallback : value;
+    return IsMissing(value) ? fallback : value;
 }
 
 namespace {
 
-// "known_sd must be 0 or 1, not 'yes'", the table's text, in both languages.
+// "known_sd must be 0 or 1, not 'yes'", the table's text, in both languages; ja holds what the value
+// is ("0 か 1 です").
 [[noreturn]] void refuseChoice(const char* column, const char* en, const char* ja, std::string_view value) {
     const std::string c(column), v(value);
-    const Message refused{c + " must be " + en + ", not '" + v + "'",
-                          c + " は " + ja + " です ('" + v + "' ではありません)"};
-    throw RowError{refused.en, refused};
+    throw RowError{
+        {c + " must be " + en + ", not '" + v + "'", c + " は " + ja + " ('" + v + "' ではありません)"}};
 }
 
 bool equalsIgnoringCase(std::string_view text, std::string_view word) {
@@ -129,28 +248,34 @@ std::optional<bool> KnownSdValue(std::string_view value, char decimal) {
 
 RowChoices ReadChoices(const ChoiceCells& cells, const Defaults& defaults, char decimal) {
     RowChoices c;
-    std::array<std::string, 4> storage; // where a cell must be narrowed, one for each choice
+    std::array<std::string, 5> storage; // where a cell must be narrowed, one for each choice
     const std::string_view known = ChoiceValue(cells.knownSd, defaults.knownSd, storage[0]);
     const std::optional<bool> knownSd = KnownSdValue(known, decimal);
     if (!knownSd)
-        refuseChoice("known_sd", "0 or 1", "0 か 1", known);
+        refuseChoice("known_sd", "0 or 1", "0 か 1 です", known);
     c.knownSd = *knownSd;
 
-    const std::string_view level = ChoiceValue(cells.level, defaults.level, storage[1]);
-    const auto isLevel = [&](std::string_view item) {
-        return level == item ||
-               (decimal != '.' && level.size() == item.size() && level.find(decimal) == 1 &&
-                level.substr(0, 1) == item.substr(0, 1) && level.substr(2) == item.substr(2));
-    };
-    if (!isLevel("0.05") && !isLevel("0.01"))
-        refuseChoice("level", "0.05 or 0.01", "0.05 か 0.01", level);
-    c.level = isLevel("0.05") ? "0.05" : "0.01";
+    c.level = defaults.level;
+    if (const std::string_view level = ChoiceValue(cells.level, "", storage[1]); !level.empty()) {
+        const std::optional<double> value = StandardNumber(level, decimal);
+        if (!value || !(*value > 0 && *value < 1))
+            refuseChoice("level", "a number between 0 and 1", "0 と 1 の間の数です", level);
+        c.level = *value;
+    }
+
+    c.mu = defaults.mu;
+    if (const std::string_view mu = ChoiceValue(cells.mu, "", storage[4]); !mu.empty()) {
+        const std::optional<double> value = StandardNumber(mu, decimal);
+        if (!value || !std::isfinite(*value))
+            refuseChoice("mu", "a number", "数です", mu);
+        c.mu = *value;
+    }
 
     const std::string_view sidedCell = ChoiceValue(cells.sided, "", storage[2]);
     const std::string_view sided = sidedCell.empty() ? std::string_view(defaults.sided) : sidedCell;
     const std::string_view sidedValue = sided.size() == 1 ? sided : wholeChoice(sided, decimal);
     if (sidedValue != "1" && sidedValue != "2")
-        refuseChoice("sided", "1 or 2", "1 か 2", sided);
+        refuseChoice("sided", "1 or 2", "1 か 2 です", sided);
     c.twoSided = sidedValue == "2";
 
     const std::string_view alternative = ChoiceValue(cells.alternative, "", storage[3]);
@@ -158,52 +283,19 @@ RowChoices ReadChoices(const ChoiceCells& cells, const Defaults& defaults, char 
         return c;
     c.alternative = readAlternative(alternative);
     if (!c.alternative)
-        refuseChoice("alternative", "two-sided, greater or less", "two-sided、greater、less のどれか",
+        refuseChoice("alternative", "two-sided, greater or less", "two-sided、greater、less のどれかです",
                      alternative);
     // The side stated decides the window's test too, which looks toward the observed difference.
     const bool twoSided = *c.alternative == Side::TwoSided;
     if (!sidedCell.empty() && twoSided != c.twoSided) {
         const std::string s(sided), a(alternative);
-        const Message disagree{"sided " + s + " and alternative '" + a +
-                                   "' disagree: greater and less are one-sided (1), two-sided is 2",
-                               "sided " + s + " と alternative '" + a +
-                                   "' が合いません。greater と less は片側 (1)、two-sided は両側 (2) です"};
-        throw RowError{disagree.en, disagree};
+        throw RowError{{"sided " + s + " and alternative '" + a +
+                            "' disagree: greater and less are one-sided (1), two-sided is 2",
+                        "sided " + s + " と alternative '" + a +
+                            "' が合いません。greater と less は片側 (1)、two-sided は両側 (2) です"}};
     }
     c.twoSided = twoSided;
     return c;
-}
-
-std::int64_t LooseSize(std::string_view cell) {
-    std::string storage;
-    cell = NarrowedCell(cell, storage);
-    std::size_t i = cell.find_first_not_of(" +");
-    if (i == std::string_view::npos)
-        return 0;
-    int base = 10;
-    if (cell[i] == '$' || cell[i] == 'x' || cell[i] == 'X') {
-        base = 16;
-        ++i;
-    } else if (cell.substr(i, 2) == "0x" || cell.substr(i, 2) == "0X") {
-        base = 16;
-        i += 2;
-    }
-    constexpr std::int64_t Saturated = std::int64_t{1} << 40; // past any 32-bit size, twice
-    std::int64_t value = 0;
-    for (; i < cell.size() && value < Saturated; ++i) {
-        const char c = cell[i];
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        if (digit < 0)
-            break;
-        value = value * base + digit;
-    }
-    return std::min(value, Saturated);
 }
 
 } // namespace meandiff::batch

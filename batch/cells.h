@@ -13,11 +13,9 @@
 
 namespace meandiff::batch {
 
-// A row that cannot be done: the text of its error column (the window's message where the window
-// refused it, so that a table reads the same in every language) and what standard error tells the
-// user of it, in either language.
+// A row that cannot be done: what its error column and standard error tell of it, in either language
+// (the window's Japanese where the window refused it).
 struct RowError {
-    std::string text;
     Message message;
 };
 
@@ -30,14 +28,23 @@ inline std::string_view NarrowedCell(std::string_view cell, std::string& storage
     return IsAscii(cell) ? cell : NarrowedText(cell, storage);
 }
 
-// A size cell as the window's size field reads it: NarrowedCell, and a whole number in the form
-// pandas writes for an integer column that holds a missing value ("9.0", "9,0" with a decimal comma)
-// as the integer it is. Any other fraction stays, for the window to refuse.
+// Whether a cell's value (trimmed and narrowed) is a missing value as R, pandas and spreadsheets write
+// it: "NA", "N/A", "#N/A", or "NaN" in any case. An empty value is missing too.
+bool IsMissing(std::string_view value);
+
+// A size cell as the batch hands it to the window's integer rule: NarrowedCell without the blanks at
+// its end, and a whole number written as a real as its integer digits where it lies in the 32-bit
+// range: "9.0" as pandas writes an integer column that holds a missing value (with the table's
+// decimal sign: "9,0"), "1e+05" as R writes 100000, "2E6", "1.5e3". Any other text stays, for the
+// window's rule to refuse ("9.5", "1e-1", "9.", "3e9").
 std::string_view SizeCell(std::string_view cell, char decimal, std::string& storage);
 
-// The value of an optional choice (known_sd, level, sided, alternative): its cell trimmed and
+// The size a cell holds by the window's integer rule, after SizeCell; nothing where it holds none.
+std::optional<std::int32_t> SizeValue(std::string_view cell, char decimal);
+
+// The value of an optional choice (known_sd, level, sided, alternative, mu): its cell trimmed and
 // narrowed (into storage where it had to be), or fallback where the column is absent (no cell) or
-// its cell empty.
+// its cell empty or a missing value (IsMissing).
 std::string_view ChoiceValue(std::optional<std::string_view> cell, std::string_view fallback,
                              std::string& storage);
 
@@ -46,32 +53,37 @@ std::string_view ChoiceValue(std::optional<std::string_view> cell, std::string_v
 // in the table's own bytes where a codec is given.
 bool IsBlankRecord(const std::vector<std::string>& fields, CellCodec* codec = nullptr);
 
+// The nearest double to a number text (ties to even), as R, scipy and the C library's strtod read
+// numbers, where the text is one by the window's rules for a real with the given decimal sign
+// (spaces, a sign, digits with the decimal sign and a fraction, an exponent, spaces; "." reads 0
+// and "1E" 1): the standard answers' reading. The window reads the same text in extended precision
+// and rounds that to a double, which now and then is the neighbouring double. Nothing for a text
+// that is not a number; an infinity for one beyond the doubles.
+std::optional<double> StandardNumber(std::string_view text, char decimal);
+
 // The cells of a row's optional choices; absent where the table has no such column.
 struct ChoiceCells {
-    std::optional<std::string_view> knownSd, level, sided, alternative;
+    std::optional<std::string_view> knownSd, level, sided, alternative, mu;
 };
 
 // A row's choices, read from its cells or taken from the defaults.
 struct RowChoices {
     bool knownSd = false;
-    const char* level = "0.05"; // "0.05" or "0.01", as the window's level items read
+    double level = 0.05; // in (0, 1)
     bool twoSided = true;
     std::optional<Side> alternative;
+    double mu = 0; // the difference mean1 - mean2 under the null hypothesis
 };
 
 // What a known_sd value (trimmed and narrowed) says: 0 or 1, also as pandas writes them (0.0, 1.0,
 // False, True); nothing for any other.
 std::optional<bool> KnownSdValue(std::string_view value, char decimal);
 
-// Reads a row's choices, known_sd and sided also as pandas writes whole numbers ("1.0") and known_sd
-// as its booleans ("True", "False", in any case), level with the table's decimal sign. A stated
-// alternative also decides whether the window's test is one- or two-sided; a sided cell that says
-// otherwise is an error. Raises RowError for a choice it cannot read.
+// Reads a row's choices: known_sd and sided also as pandas writes whole numbers ("1.0") and known_sd
+// as its booleans ("True", "False", in any case); level, any number between 0 and 1, and mu, any
+// finite number, as numbers in any form with the table's decimal sign (0.05, 0.050, .05, 5e-2). A
+// stated alternative also decides whether the window's test is one- or two-sided; a sided cell that
+// says otherwise is an error. Raises RowError for a choice it cannot read.
 RowChoices ReadChoices(const ChoiceCells& cells, const Defaults& defaults, char decimal);
-
-// The size a cell holds as far as its first digits tell (decimal, or hexadecimal after "$", "x" or
-// "0x", as the window reads sizes), saturating, 0 where it holds none: a quick look that only chooses
-// where a block of rows ends. The window's rule reads the number itself.
-std::int64_t LooseSize(std::string_view cell);
 
 } // namespace meandiff::batch

@@ -11,9 +11,9 @@
 namespace meandiff::batch {
 
 // The columns the run reads: the six inputs, then the optional choices.
-enum Column { N1, Mean1, Sd1, N2, Mean2, Sd2, KnownSd, Level, Sided, Alternative, ColumnCount };
+enum Column { N1, Mean1, Sd1, N2, Mean2, Sd2, KnownSd, Level, Sided, Alternative, Mu, ColumnCount };
 inline constexpr std::array<const char*, ColumnCount> ColumnNames{
-    "n1", "mean1", "sd1", "n2", "mean2", "sd2", "known_sd", "level", "sided", "alternative"};
+    "n1", "mean1", "sd1", "n2", "mean2", "sd2", "known_sd", "level", "sided", "alternative", "mu"};
 inline constexpr int RequiredColumns = 6; // n1 .. sd2
 
 // Known columns that the table holds under names of its own (--columns n1=例数1).

@@ -180,6 +180,7 @@ StreamSource::StreamSource(std::istream& in) : in_(in), buffer_(Chunk) {}
 
 std::string_view StreamSource::next() {
     in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    position_ += static_cast<std::uint64_t>(in_.gcount());
     return {buffer_.data(), static_cast<std::size_t>(in_.gcount())};
 }
 
@@ -342,6 +343,7 @@ std::string_view InputText::next() {
         lookAtStart();
     }
     // The piece given out last has been read: its bytes go.
+    passed_ += rawPos_;
     raw_.erase(0, rawPos_);
     rawPos_ = 0;
     while (!problem_) {

@@ -84,6 +84,8 @@ public:
     virtual std::string_view next() = 0;
     // Why the input stopped being text, to be told after the line the reader has reached.
     virtual const std::optional<Message>& problem() const = 0;
+    // The bytes of the input given out so far, up to the end of the last piece.
+    virtual std::uint64_t position() const = 0;
 };
 
 // The bytes of a stream as they are.
@@ -92,10 +94,12 @@ public:
     explicit StreamSource(std::istream& in);
     std::string_view next() override;
     const std::optional<Message>& problem() const override { return problem_; }
+    std::uint64_t position() const override { return position_; }
 
 private:
     std::istream& in_;
     std::vector<char> buffer_;
+    std::uint64_t position_ = 0;
     std::optional<Message> problem_;
 };
 
@@ -134,6 +138,7 @@ public:
     InputText(std::istream& in, const Encoding& encoding);
     std::string_view next() override;
     const std::optional<Message>& problem() const override { return problem_; }
+    std::uint64_t position() const override { return passed_ + rawPos_; }
 
     bool hadByteOrderMark() const { return byteOrderMark_; }
 
@@ -146,10 +151,11 @@ private:
     std::istream& in_;
     Encoding encoding_;
     std::optional<Converter> decoder_;
-    std::string raw_;        // bytes read and not yet given out
-    std::size_t rawPos_ = 0; // where they start in raw_
-    bool end_ = false;       // the stream is at its end
-    std::string text_;       // the piece last given out, where it had to be made
+    std::string raw_;          // bytes read and not yet given out
+    std::size_t rawPos_ = 0;   // where they start in raw_
+    std::uint64_t passed_ = 0; // bytes of the stream given out before raw_
+    bool end_ = false;         // the stream is at its end
+    std::string text_;         // the piece last given out, where it had to be made
     bool byteOrderMark_ = false;
     bool started_ = false;
     bool utf8SoFar_ = true; // every byte given out so far is valid UTF-8

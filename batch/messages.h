@@ -1,13 +1,14 @@
 #pragma once
 
+#include "engine/texts/errortexts.h"
+
 #include <stdexcept>
 #include <string>
 
 namespace meandiff::batch {
 
-// The language of --help and of every message on standard error. The output table's own texts
-// (the error column) do not change with it, so that a table reads the same wherever it was made.
-enum class Language { English, Japanese };
+// The language of --help, of every message on standard error and of the table's error column.
+using meandiff::Language;
 
 // The user's language as the C library would choose it: the first of LC_ALL, LC_MESSAGES and LANG
 // that is set and not empty; Japanese when it names "ja", English otherwise.
@@ -35,6 +36,20 @@ private:
 class UsageError : public BatchError {
 public:
     using BatchError::BatchError;
+};
+
+// An option or its value that the run cannot use: the one kind of error after which the usage is
+// worth a look.
+class CommandLineError : public UsageError {
+public:
+    using UsageError::UsageError;
+};
+
+// An output the run may not write (a folder, the table being read, a file the user may not write):
+// its message names the output itself.
+class OutputRefused : public UsageError {
+public:
+    using UsageError::UsageError;
 };
 
 // A table that cannot be read on: its message names the line.

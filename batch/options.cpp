@@ -1,7 +1,10 @@
 #include "batch/options.h"
 
+#include "batch/cells.h"
+
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace meandiff::batch {
 namespace {
@@ -16,27 +19,34 @@ void readColumnNames(const std::string& text, ColumnNamesGiven& given) {
         const std::string name =
             equals == std::string::npos ? std::string() : Trimmed(part.substr(equals + 1));
         if (column == ColumnCount || name.empty())
-            throw UsageError({"--columns takes known=name pairs separated by commas, such as "
-                              "n1=例数1,mean1=平均1; '" +
-                                  part + "' is not one",
-                              "--columns には n1=例数1,mean1=平均1 のように、既知の列名=表の列名 の組を"
-                              "コンマで区切って指定します。'" +
-                                  part + "' は組になっていません"});
+            throw CommandLineError({"--columns takes known=name pairs separated by commas, such as "
+                                    "n1=例数1,mean1=平均1; '" +
+                                        part + "' is not one",
+                                    "--columns には n1=例数1,mean1=平均1 のように、既知の列名=表の列名 の組を"
+                                    "コンマで区切って指定します。'" +
+                                        part + "' は組になっていません"});
         for (const auto& [c, n] : given)
             if (c == column)
-                throw UsageError(
+                throw CommandLineError(
                     {"--columns names " + std::string(ColumnNames[column]) + " twice",
                      "--columns で " + std::string(ColumnNames[column]) + " が 2 回指定されています"});
         given.emplace_back(static_cast<Column>(column), name);
     }
 }
 
+// A number in an option, with "." or "," as its decimal sign.
+std::optional<double> number(const std::string& text) {
+    const std::optional<double> point = StandardNumber(text, '.');
+    return point ? point : StandardNumber(text, ',');
+}
+
 int readThreads(const std::string& text) {
     int n = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
     if (error != std::errc() || end != text.data() + text.size() || n < 1 || n > MaxThreads)
-        throw UsageError({"--threads must be a whole number from 1 to " + std::to_string(MaxThreads),
-                          "--threads には 1 から " + std::to_string(MaxThreads) + " までの整数を指定します"});
+        throw CommandLineError(
+            {"--threads must be a whole number from 1 to " + std::to_string(MaxThreads),
+             "--threads には 1 から " + std::to_string(MaxThreads) + " までの整数を指定します"});
     return n;
 }
 
@@ -53,13 +63,13 @@ Options ParseArgs(const std::vector<std::string>& args) {
                 return a.substr(name.size() + 1);
             if (a == name || (shortName && a == shortName)) {
                 if (i + 1 == args.size())
-                    throw UsageError({name + " needs a value", name + " には値が必要です"});
+                    throw CommandLineError({name + " needs a value", name + " には値が必要です"});
                 return args[++i];
             }
             return std::nullopt;
         };
         auto mustBe = [](const std::string& option, const std::string& en, const std::string& ja) {
-            return UsageError({option + " must be " + en, option + " には " + ja + " を指定します"});
+            return CommandLineError({option + " must be " + en, option + " には " + ja + " を指定します"});
         };
         if (a == "--help" || a == "-h") {
             o.help = true;
@@ -67,6 +77,8 @@ Options ParseArgs(const std::vector<std::string>& args) {
             o.version = true;
         } else if (a == "--window-only") {
             o.windowOnly = true;
+        } else if (a == "--standard-only") {
+            o.standardOnly = true;
         } else if (a == "--bom") {
             o.byteOrderMark = true;
         } else if (auto v = valueOf("--format")) {
@@ -86,7 +98,11 @@ Options ParseArgs(const std::vector<std::string>& args) {
                 throw mustBe("--decimal", "'.' or ','", "'.' または ','");
             o.decimal = (*v)[0];
         } else if (auto encoding = valueOf("--encoding")) {
-            o.encoding = Encoding::Named(*encoding);
+            try {
+                o.encoding = Encoding::Named(*encoding);
+            } catch (const UsageError& e) {
+                throw CommandLineError({e.text(Language::English), e.text(Language::Japanese)});
+            }
         } else if (auto names = valueOf("--columns")) {
             readColumnNames(*names, o.columnNames);
         } else if (auto known = valueOf("--known-sd")) {
@@ -94,11 +110,22 @@ Options ParseArgs(const std::vector<std::string>& args) {
                 throw mustBe("--known-sd", "0 or 1", "0 または 1");
             o.defaults.knownSd = *known;
         } else if (auto level = valueOf("--level")) {
-            std::string value = *level;
-            std::replace(value.begin(), value.end(), ',', '.'); // with either decimal sign
-            if (value != "0.05" && value != "0.01")
-                throw mustBe("--level", "0.05 or 0.01", "0.05 または 0.01");
-            o.defaults.level = value;
+            // With either decimal sign, as the table's may be either.
+            const std::optional<double> value = number(*level);
+            if (!value || !(*value > 0 && *value < 1))
+                throw mustBe("--level", "a number between 0 and 1", "0 と 1 の間の数");
+            o.defaults.level = *value;
+        } else if (auto mu = valueOf("--mu")) {
+            const std::optional<double> value = number(*mu);
+            if (!value || !std::isfinite(*value))
+                throw mustBe("--mu", "a number", "数");
+            o.defaults.mu = *value;
+        } else if (auto test = valueOf("--test")) {
+            if (*test != "auto" && *test != "welch" && *test != "pooled")
+                throw mustBe("--test", "auto, welch or pooled", "auto、welch、pooled のどれか");
+            o.test = *test == "auto"    ? TestChoice::Auto
+                     : *test == "welch" ? TestChoice::Welch
+                                        : TestChoice::Pooled;
         } else if (auto sided = valueOf("--sided")) {
             if (*sided != "1" && *sided != "2")
                 throw mustBe("--sided", "1 or 2", "1 または 2");
@@ -109,18 +136,23 @@ Options ParseArgs(const std::vector<std::string>& args) {
             o.threads = readThreads(a.substr(2));
         } else if (auto output = valueOf("--output", "-o")) {
             if (output->empty() || *output == "-")
-                throw UsageError({"--output needs a file name", "--output にはファイル名が必要です"});
+                throw CommandLineError({"--output needs a file name", "--output にはファイル名が必要です"});
             o.output = *output;
         } else if (a.size() > 1 && a[0] == '-') {
-            throw UsageError({"unknown option " + a, "不明なオプション " + a});
+            throw CommandLineError({"unknown option " + a, "不明なオプション " + a});
         } else if (!o.file.empty()) {
-            throw UsageError({"more than one file", "ファイルが 2 つ以上あります"});
+            throw CommandLineError({"more than one file", "ファイルが 2 つ以上あります"});
         } else {
             o.file = a;
         }
     }
+    if (o.windowOnly && o.standardOnly)
+        throw CommandLineError(
+            {"--window-only and --standard-only each leave out the other's answers: give one",
+             "--window-only と --standard-only "
+             "はそれぞれ他方の答えを省きます。どちらか一方を指定してください"});
     if (o.byteOrderMark && !o.encoding.isUtf8())
-        throw UsageError(
+        throw CommandLineError(
             {"--bom is for UTF-8 output, not " + o.encoding.name(),
              "--bom は UTF-8 の出力のためのもので、" + o.encoding.name() + " のためではありません"});
     return o;

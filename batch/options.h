@@ -3,6 +3,7 @@
 #include "batch/columns.h"
 #include "batch/encoding.h"
 #include "batch/messages.h"
+#include "batch/standard/standardanswers.h"
 #include "batch/table.h"
 
 #include <optional>
@@ -12,11 +13,12 @@
 
 namespace meandiff::batch {
 
-// Defaults of the optional columns, as their texts.
+// Defaults of the optional columns: known_sd and sided as their texts, level and mu as numbers.
 struct Defaults {
     std::string knownSd = "0";
-    std::string level = "0.05"; // written with "."
     std::string sided = "2";
+    double level = 0.05;
+    double mu = 0;
 };
 
 struct Options {
@@ -29,12 +31,15 @@ struct Options {
     bool byteOrderMark = false;
     ColumnNamesGiven columnNames; // --columns: known columns read from columns of other names
     int threads = 0;              // 0: one for every core
+    TestChoice test = TestChoice::Auto;
     bool windowOnly = false;
+    bool standardOnly = false;
     bool help = false;
     bool version = false;
 };
 
-// The options and the file of a command line; raises UsageError for one it cannot use.
+// The options and the file of a command line, options in any order; raises CommandLineError for one
+// it cannot use.
 Options ParseArgs(const std::vector<std::string>& args);
 
 } // namespace meandiff::batch

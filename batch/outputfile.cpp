@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <linux/magic.h>
+#include <random>
 #include <sys/statfs.h>
 #include <unistd.h>
 #include <vector>
@@ -25,43 +26,63 @@ namespace {
     throw WriteError({en.empty() ? why.en : en + ": " + why.en, ja.empty() ? why.ja : ja + ": " + why.ja});
 }
 
-// The temporary file a signal must not leave behind. The handler reads it and nothing else: it may
-// run at any moment, on any thread, so it calls only what is safe there (unlink, signal, raise).
+// The temporary file a signal must not leave behind, where it has a name. The handler reads it and
+// nothing else: it may run at any moment, on any thread, so it calls only what is safe there
+// (unlink, sigaction, raise).
 std::atomic<const char*> pendingTemporary{nullptr};
-constexpr std::array<int, 3> StopSignals{SIGINT, SIGTERM, SIGHUP};
-std::array<bool, StopSignals.size()> handling{};
+// Every signal whose default action ends the process (SIGKILL aside, which no handler sees, and
+// SIGSTOP, which ends nothing). SIGXFSZ is among them where the caller left it so; the program
+// ignores it, so that a file past the size limit is a write error.
+std::vector<int> stopSignals() {
+    std::vector<int> signals{SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                             SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                             SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+#ifdef SIGSTKFLT
+    signals.push_back(SIGSTKFLT);
+#endif
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+        signals.push_back(s);
+    return signals;
+}
+std::array<bool, 65> handling{};
 
 extern "C" void removeTemporaryAndStop(int signal) {
     if (const char* temporary = pendingTemporary.load())
         unlink(temporary);
     // Ends the process as the signal would have without us, so the caller sees how it ended.
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    raise(signal);
 }
 
 // Catches the signals that would stop the run, except those the caller chose to ignore or handle.
 void watchSignals(const std::string& temporary) {
     pendingTemporary.store(temporary.c_str());
-    for (std::size_t i = 0; i < StopSignals.size(); ++i) {
+    for (const int signal : stopSignals()) {
         struct sigaction old {};
-        sigaction(StopSignals[i], nullptr, &old);
-        if (old.sa_handler != SIG_DFL || (old.sa_flags & SA_SIGINFO))
+        if (signal >= static_cast<int>(handling.size()) || handling[static_cast<std::size_t>(signal)] ||
+            sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL || (old.sa_flags & SA_SIGINFO))
             continue;
         struct sigaction action {};
         action.sa_handler = removeTemporaryAndStop;
         sigemptyset(&action.sa_mask);
-        handling[i] = sigaction(StopSignals[i], &action, nullptr) == 0;
+        handling[static_cast<std::size_t>(signal)] = sigaction(signal, &action, nullptr) == 0;
     }
 }
 
 void unwatchSignals() {
-    for (std::size_t i = 0; i < StopSignals.size(); ++i)
-        if (handling[i]) {
-            std::signal(StopSignals[i], SIG_DFL);
-            handling[i] = false;
+    for (std::size_t signal = 0; signal < handling.size(); ++signal)
+        if (handling[signal]) {
+            std::signal(static_cast<int>(signal), SIG_DFL);
+            handling[signal] = false;
         }
     pendingTemporary.store(nullptr);
 }
+
+// The link through which a process reaches a file it has open.
+std::string openFileLink(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // Whether a symbolic link is one that /proc makes for a file a process has open (/proc/self/fd/1,
 // and so /dev/stdout and /dev/fd/1): its target is that open file, whatever its name says.
@@ -99,6 +120,34 @@ Destination followLinks(std::string path) {
 
 } // namespace
 
+FdBuffer::~FdBuffer() = default;
+
+// Writes all of [data, data + size), through interruptions; false with errno set where the system
+// refuses some of it.
+bool FdBuffer::writeAll(const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+int FdBuffer::overflow(int c) {
+    if (c == traits_type::eof())
+        return traits_type::not_eof(c);
+    const char byte = static_cast<char>(c);
+    return writeAll(&byte, 1) ? c : traits_type::eof();
+}
+
+std::streamsize FdBuffer::xsputn(const char* data, std::streamsize size) {
+    return writeAll(data, static_cast<std::size_t>(size)) ? size : 0;
+}
+
 OutputFile::OutputFile(const std::string& name, const struct stat* input) {
     const Destination destination = followLinks(name);
     path_ = destination.path;
@@ -106,11 +155,11 @@ OutputFile::OutputFile(const std::string& name, const struct stat* input) {
     struct stat target;
     const bool exists = stat(name.c_str(), &target) == 0;
     if (exists && S_ISDIR(target.st_mode))
-        throw UsageError(
+        throw OutputRefused(
             {"'" + name + "' is a folder; give -o the name of a file for the table",
              "'" + name + "' はフォルダーです。-o には表を書くファイルの名前を指定してください"});
     if (exists && input && target.st_dev == input->st_dev && target.st_ino == input->st_ino)
-        throw UsageError(
+        throw OutputRefused(
             {"-o names the table being read ('" + name +
                  "'); writing it would replace the input: give another file",
              "-o に読み込む表と同じファイル ('" + name +
@@ -119,9 +168,10 @@ OutputFile::OutputFile(const std::string& name, const struct stat* input) {
         // A device or a FIFO is not ours to replace, nor a file that the caller opened for us
         // (/dev/stdout into a pipe or a file): the table goes into it as a shell's redirection
         // sends it, to a file at its end, where the redirection left it.
-        stream_.open(name, std::ios::binary | (S_ISREG(target.st_mode) ? std::ios::app : std::ios::out));
-        if (!stream_)
+        fd_ = open(name.c_str(), O_WRONLY | O_CLOEXEC | (S_ISREG(target.st_mode) ? O_APPEND : 0));
+        if (fd_ < 0)
             fail();
+        buffer_.attach(fd_);
         return;
     }
     // The table replaces a file only where the user could write that file: a read-only file, or
@@ -129,87 +179,107 @@ OutputFile::OutputFile(const std::string& name, const struct stat* input) {
     // same, is refused.
     if (exists && faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) {
         const Message why = SystemError(errno);
-        throw UsageError({"-o does not replace '" + name + "', which you may not write (" + why.en +
-                              "): give another file, or make it writable",
-                          "-o は書き込めないファイル '" + name + "' を置き換えません (" + why.ja +
-                              ")。別のファイルを指定するか、書き込めるようにしてください"});
+        throw OutputRefused({"-o does not replace '" + name + "', which you may not write (" + why.en +
+                                 "): give another file, or make it writable",
+                             "-o は書き込めないファイル '" + name + "' を置き換えません (" + why.ja +
+                                 ")。別のファイルを指定するか、書き込めるようにしてください"});
     }
 
     const std::filesystem::path file(path_);
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-    std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0)
-        fail("cannot create a file in its folder '" + folder.string() + "'",
-             "フォルダー '" + folder.string() + "' にファイルを作れません");
-    temporary_ = pattern;
-    watchSignals(temporary_);
+    folder_ = file.has_parent_path() ? file.parent_path().string() : ".";
+    // A file of no name in the folder, where the file system makes one: nothing of it is left
+    // behind whatever ends the process, SIGKILL too. It gets a name only to take the output's.
+    fd_ = open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ >= 0 && access(openFileLink(fd_).c_str(), F_OK) != 0) {
+        close(fd_); // no /proc to give it a name through
+        fd_ = -1;
+    }
+    unnamed_ = fd_ >= 0;
+    if (!unnamed_) {
+        std::string pattern =
+            (std::filesystem::path(folder_) / ("." + file.filename().string() + ".XXXXXX")).string();
+        fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd_ < 0)
+            fail("cannot create a file in its folder '" + folder_ + "'",
+                 "フォルダー '" + folder_ + "' にファイルを作れません");
+        temporary_ = pattern;
+        watchSignals(temporary_);
+    }
     if (exists) {
         // The table takes the place of the file before it, with its permissions and, where the
         // system lets us, its owner.
-        fchmod(fd, target.st_mode & 0777);
+        fchmod(fd_, target.st_mode & 0777);
         if (target.st_uid != geteuid() || target.st_gid != getegid())
-            if (fchown(fd, target.st_uid, target.st_gid) != 0 &&
-                fchown(fd, static_cast<uid_t>(-1), target.st_gid))
+            if (fchown(fd_, target.st_uid, target.st_gid) != 0 &&
+                fchown(fd_, static_cast<uid_t>(-1), target.st_gid))
                 errno = 0; // not permitted: the user's own, as any new file
     } else {
         // A table, not a secret: the permissions any new file of the user's would get.
         const mode_t mask = umask(0);
         umask(mask);
-        fchmod(fd, 0666 & ~mask);
+        fchmod(fd_, 0666 & ~mask);
     }
-    close(fd);
-    stream_.open(temporary_, std::ios::binary | std::ios::trunc);
-    if (!stream_) {
-        const int error = errno;
-        forget();
-        errno = error;
-        fail();
-    }
+    buffer_.attach(fd_);
 }
 
 OutputFile::~OutputFile() {
-    if (!committed_) {
-        stream_.close();
+    if (!committed_)
         forget();
-    }
+    if (fd_ >= 0)
+        close(fd_);
 }
 
 void OutputFile::forget() {
     if (temporary_.empty())
         return;
-    unwatchSignals();
+    // Removed while the handlers still watch it, so that no signal in between leaves it.
     std::remove(temporary_.c_str());
+    unwatchSignals();
+    temporary_.clear();
+}
+
+// The unnamed file's name beside the output, for the moment before it takes the output's.
+void OutputFile::name() {
+    std::random_device random;
+    const std::string filename = "." + std::filesystem::path(path_).filename().string() + ".";
+    for (int tries = 0;; ++tries) {
+        std::string candidate = (std::filesystem::path(folder_) / filename).string();
+        for (int i = 0; i < 6; ++i)
+            candidate += "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[random() % 62];
+        temporary_ = candidate;
+        watchSignals(temporary_);
+        if (linkat(AT_FDCWD, openFileLink(fd_).c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return;
+        const int error = errno;
+        unwatchSignals();
+        temporary_.clear();
+        errno = error;
+        if (error != EEXIST || tries == 100)
+            fail("cannot give the table its name", "表に名前を付けられません");
+    }
 }
 
 void OutputFile::commit() {
     errno = 0;
     stream_.flush();
-    stream_.close();
     if (!stream_)
         fail();
-    if (temporary_.empty()) {
+    if (folder_.empty()) {
         committed_ = true;
         return;
     }
     // On disk before it takes the name, so that a crash never leaves a short table under it.
-    const int fd = open(temporary_.c_str(), O_RDONLY);
-    if (fd < 0 || fsync(fd) != 0) {
-        const int error = errno;
-        if (fd >= 0)
-            close(fd);
-        errno = error;
+    if (fsync(fd_) != 0)
         fail();
-    }
-    close(fd);
+    if (unnamed_)
+        name();
     if (std::rename(temporary_.c_str(), path_.c_str()) != 0)
         fail("cannot give the table its name", "表に名前を付けられません");
     committed_ = true;
     unwatchSignals();
+    temporary_.clear();
     // The new name itself on disk too.
-    const std::filesystem::path file(path_);
-    const int folder =
-        open(file.has_parent_path() ? file.parent_path().c_str() : ".", O_RDONLY | O_DIRECTORY);
+    const int folder = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         fsync(folder);
         close(folder);

@@ -3,6 +3,7 @@
 #include "engine/stats/runcontrol.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace meandiff::batch {
 
@@ -34,14 +35,14 @@ void RowWatch::cancel() {
         control_->cancel();
 }
 
-ProgressLine::ProgressLine(UserOutput& output, bool enabled, std::chrono::milliseconds after,
+ProgressLine::ProgressLine(UserOutput& output, std::uint64_t inputSize, std::chrono::milliseconds after,
                            std::chrono::milliseconds every)
-    : output_(output), enabled_(enabled), after_(after), every_(every) {}
+    : output_(output), inputSize_(inputSize), after_(after), every_(every) {}
 
 ProgressLine::~ProgressLine() { end(); }
 
 void ProgressLine::start(std::function<Progress()> look) {
-    if (!enabled_ || thread_.joinable())
+    if (thread_.joinable())
         return;
     look_ = std::move(look);
     stop_ = false;
@@ -60,12 +61,39 @@ void ProgressLine::end() {
     output_.clearProgress();
 }
 
-std::string ProgressLine::Text(const Progress& progress, double seconds, Language language) {
+namespace {
+
+// "3 s", "4 min", "1 h 5 min": a time left as a person reads it, rounded up.
+std::string duration(double seconds, bool ja) {
+    const auto s = static_cast<long>(std::ceil(seconds));
+    if (s < 100)
+        return std::to_string(s) + (ja ? " 秒" : " s");
+    const long minutes = (s + 59) / 60;
+    if (minutes < 100)
+        return std::to_string(minutes) + (ja ? " 分" : " min");
+    return std::to_string(minutes / 60) + (ja ? " 時間 " : " h ") + std::to_string(minutes % 60) +
+           (ja ? " 分" : " min");
+}
+
+} // namespace
+
+std::string ProgressLine::Text(const Progress& progress, double seconds, std::uint64_t inputSize,
+                               Language language) {
     const bool ja = language == Language::Japanese;
     const std::string rows = std::to_string(progress.rows);
     const std::string rate = std::to_string(static_cast<long>(static_cast<double>(progress.rows) / seconds));
-    std::string text = ja ? "meandiff-batch: " + rows + " 行、毎秒 " + rate + " 行"
-                          : "meandiff-batch: " + rows + " rows, " + rate + " rows/s";
+    std::string text =
+        ja ? "meandiff-batch: " + rows + " 行、毎秒 " + rate + " 行"
+           : "meandiff-batch: " + rows + (progress.rows == 1 ? " row, " : " rows, ") + rate + " rows/s";
+    // The share of the input done; the time left as the bytes go on at the rate they went so far.
+    if (inputSize > 0 && progress.input > 0) {
+        const double share =
+            std::min(1.0, static_cast<double>(progress.input) / static_cast<double>(inputSize));
+        const std::string percent = std::to_string(static_cast<int>(share * 100));
+        const std::string left = duration(seconds * (1 - share) / share, ja);
+        text += ja ? "、" + percent + "% 完了、残り約 " + left
+                   : ", " + percent + "% done, about " + left + " left";
+    }
     const char* separator = ja ? "、" : "; ";
     for (const auto& [line, share] : progress.longRows) {
         const std::string percent = std::to_string(static_cast<int>(share * 100));
@@ -85,7 +113,7 @@ void ProgressLine::run() {
         return;
     do {
         const double seconds = std::max(1e-3, std::chrono::duration<double>(Clock::now() - start).count());
-        output_.progress(Text(look_(), seconds, output_.language()));
+        output_.progress(Text(look_(), seconds, inputSize_, output_.language()));
     } while (!wake_.wait_for(lock, every_, [this] { return stop_; }));
 }
 

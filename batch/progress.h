@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -35,18 +36,22 @@ private:
     bool cancelled_ = false;
 };
 
-// Where a run stands: the rows done, and the long rows in run with the share of their sums done.
+// Where a run stands: the rows done, the bytes of the input they came from, and the long rows in run
+// with the share of their sums done.
 struct Progress {
     long rows = 0;
+    std::uint64_t input = 0;
     std::vector<std::pair<long, double>> longRows;
 };
 
-// "rows done, rows per second", and how far each long row has come, on one line of a terminal,
-// redrawn every so often by a thread of its own once a run has lasted a while (most runs are over
-// before then).
+// "rows done, rows per second", where the input's size is known the share of it done and the time
+// left, and how far each long row has come, on one line of a terminal, redrawn every so often by a
+// thread of its own once a run has lasted a while (most runs are over before then).
 class ProgressLine {
 public:
-    ProgressLine(UserOutput& output, bool enabled, std::chrono::milliseconds after = std::chrono::seconds(1),
+    // inputSize: the bytes of the input, 0 where unknown (a pipe).
+    ProgressLine(UserOutput& output, std::uint64_t inputSize,
+                 std::chrono::milliseconds after = std::chrono::seconds(1),
                  std::chrono::milliseconds every = std::chrono::milliseconds(250));
     ~ProgressLine();
     ProgressLine(const ProgressLine&) = delete;
@@ -57,14 +62,16 @@ public:
     // Stops, and clears the line before the summary takes its place.
     void end();
 
-    // The line's text for a run that has lasted the given seconds.
-    static std::string Text(const Progress& progress, double seconds, Language language);
+    // The line's text for a run that has lasted the given seconds, of an input of inputSize bytes
+    // (0: unknown).
+    static std::string Text(const Progress& progress, double seconds, std::uint64_t inputSize,
+                            Language language);
 
 private:
     void run();
 
     UserOutput& output_;
-    const bool enabled_;
+    const std::uint64_t inputSize_;
     const std::chrono::milliseconds after_;
     const std::chrono::milliseconds every_;
     std::function<Progress()> look_;

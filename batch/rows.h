@@ -2,13 +2,11 @@
 
 #include "batch/cells.h"
 #include "batch/columns.h"
-#include "batch/options.h"
+#include "batch/encoding.h"
 #include "batch/progress.h"
+#include "batch/rowanswers.h"
 #include "batch/table.h"
-#include "engine/stats/testrecord.h"
-#include "engine/texts/session.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -18,58 +16,62 @@
 
 namespace meandiff::batch {
 
-// What turning input rows into output rows needs to know of the table and the command line.
+// What turning input records into output records needs to know of the table and the command line.
 struct RowSetup {
     ColumnMap columns;
     std::size_t fieldCount = 0; // the header's
-    Defaults defaults;
+    RowRules rules;
     TableFormat format = TableFormat::Csv;
-    bool windowOnly = false;
     std::string lineEnd = "\n";
-    char decimal = '.'; // of the numbers read and written
-    Encoding encoding;  // of the table's cells
+    Encoding encoding;                     // of the table's cells
+    Language language = Language::English; // of the error column
 };
 
-// A row whose sizes add up to this many or more runs sums of about as many terms, milliseconds to
-// seconds (a z test, with known SDs, has no sums): it runs in a block of its own, beside the others,
-// under a run control that the progress line follows.
-inline constexpr std::int64_t LongRowSize = 1'000'000;
-inline bool IsLongRow(std::int64_t n1, std::int64_t n2, bool knownSd) {
-    return !knownSd && n1 + n2 >= LongRowSize;
-}
+// Appends the output's header record: the table's names (those in backslashed written with their
+// quotes after a backslash, as they came), then the answers' names.
+void AppendHeader(std::string& out, const std::vector<std::string>& header,
+                  std::span<const std::size_t> backslashed, const RowSetup& setup);
 
-// Appends the output's header record: the table's names, then the answers' names.
-void AppendHeader(std::string& out, const std::vector<std::string>& header, const RowSetup& setup);
+// An error column's text, in the table's encoding: the message in the user's language; where the
+// encoding lacks its words, in English; and where it lacks a character of that too (of a cell it
+// quotes), with a "?" for each such character.
+std::string ErrorCellText(const Message& message, Language language, CellCodec& codec);
 
-// Turns one input row into its output row: every input field unchanged, then the window's answers
-// (with the message the window would show where the row cannot be read or its run stops), then,
-// unless left out, the standard answers. One per thread: it keeps the window's record between rows.
+// How a row ended, for the summary and standard error.
+struct RowOutcome {
+    enum class End {
+        Done,
+        NoWindowAnswers, // the standard answers stand in at a level or mu the window has no test for
+        Failed,          // problem tells why
+    };
+    End end = End::Done;
+    Message problem;
+};
+
+// Turns one input record into its output record: every input field unchanged, then the row's answers
+// (RowCalculator), each in its column. One per thread.
 class RowRunner {
 public:
-    explicit RowRunner(const RowSetup& setup) : setup_(setup), codec_(setup.encoding) {}
+    explicit RowRunner(const RowSetup& setup)
+        : setup_(setup), calculator_(setup.rules), codec_(setup.encoding) {}
 
-    // Appends the row's output record with its line end; returns what standard error tells of the
-    // row where the window's run was not done, nothing where it was. A long row (IsLongRow) is run
-    // under a run control that watch follows, when given; it raises RunCancelled when the watch
-    // cancels it.
-    std::optional<Message> run(std::span<const std::string_view> fields, long line, std::string& out,
-                               RowWatch* watch);
+    // Appends the row's output record with its line end. The fields in backslashed (indices, in
+    // order) are written back with their quotes after a backslash, as they came. A long row
+    // (IsLongRow) is run under a run control that watch follows, when given; it raises RunCancelled
+    // when the watch cancels it.
+    RowOutcome run(std::span<const std::string_view> fields, std::span<const std::size_t> backslashed,
+                   long line, std::string& out, RowWatch* watch);
 
 private:
-    std::string_view field(std::span<const std::string_view> fields, Column c, std::string& storage);
-    std::optional<std::string_view> optionalField(std::span<const std::string_view> fields, Column c,
-                                                  std::string& storage);
-    struct Inputs;
-    Inputs read(std::span<const std::string_view> fields);
-    RunReport runWindowsTest(const Inputs& in, long line, RowWatch* watch);
-    void appendWindowsAnswers(std::string& out, const RunReport* report, const RowError* error);
-    void appendStandardAnswers(std::string& out, const Inputs* in, bool done) const;
+    std::string_view utf8(std::span<const std::string_view> fields, Column c, std::string& storage);
+    std::optional<std::string_view> optionalUtf8(std::span<const std::string_view> fields, Column c,
+                                                 std::string& storage);
+    void appendAnswers(std::string& out, const RowAnswers& answers);
 
     const RowSetup& setup_;
-    TestRecord record_; // reused: the field checks write every input, a run the fields its mode reports
+    RowCalculator calculator_;
     CellCodec codec_;
-    std::string decoded_, narrowed_;
-    std::array<std::string, 4> choiceCells_;
+    std::array<std::string, 11> decoded_; // where a cell the run reads had to be converted to UTF-8
 };
 
 } // namespace meandiff::batch

@@ -17,10 +17,13 @@ struct Runner::Block {
     std::string cells;                              // the rows' fields, one after the other
     std::vector<std::uint32_t> fieldEnds;           // where each field ends in cells
     std::vector<std::uint32_t> rowEnds;             // where each row's fields end in fieldEnds
+    std::vector<std::uint32_t> backslashed;         // fields (in fieldEnds) quoted with backslashes
     std::vector<long> lines;                        // each row's first line
+    std::uint64_t inputEnd = 0;                     // where the input stands after the block's last row
     std::string out;                                // the output rows
     std::vector<std::pair<long, Message>> problems; // rows not done: line and message
     long failed = 0;
+    long windowless = 0;
     bool ready = false;
     std::exception_ptr error;
 
@@ -31,10 +34,13 @@ struct Runner::Block {
         cells.clear();
         fieldEnds.clear();
         rowEnds.clear();
+        backslashed.clear();
         lines.clear();
+        inputEnd = 0;
         out.clear();
         problems.clear();
         failed = 0;
+        windowless = 0;
         isLong = false;
         ready = false;
         error = nullptr;
@@ -79,31 +85,37 @@ std::unique_ptr<Runner::Block> Runner::spare() {
     return block;
 }
 
-// The rule of IsLongRow on a quick look at the cells, before the window's rules read them.
+// The rule of IsLongRow on a quick look at the cells, before the window's rules read the whole row:
+// the sizes by the same integer rule, known_sd as the row reads it.
 bool Runner::isLong(const std::vector<std::string>& fields) const {
     const auto cell = [&](Column c) -> std::optional<std::string_view> {
         const auto at = static_cast<std::size_t>(setup_.columns.at(c));
         return at < fields.size() ? std::optional<std::string_view>(fields[at]) : std::nullopt;
     };
-    const auto size = [&](Column c) { return cell(c) ? LooseSize(*cell(c)) : 0; };
+    const char decimal = setup_.rules.decimal;
+    const auto size = [&](Column c) { return cell(c) ? SizeValue(*cell(c), decimal).value_or(0) : 0; };
     std::string storage;
     const bool knownSd =
-        KnownSdValue(ChoiceValue(cell(KnownSd), setup_.defaults.knownSd, storage), setup_.decimal)
+        KnownSdValue(ChoiceValue(cell(KnownSd), setup_.rules.defaults.knownSd, storage), decimal)
             .value_or(false);
     return IsLongRow(size(N1), size(N2), knownSd);
 }
 
-void Runner::add(const std::vector<std::string>& fields, long line) {
-    const bool isLongRow = isLong(fields);
+void Runner::add(const std::vector<std::string>& fields, const std::vector<std::size_t>& backslashed,
+                 long line, std::uint64_t position) {
+    const bool isLongRow = setup_.rules.windowAnswers && isLong(fields);
     if (isLongRow && current_->rows() > 0)
         submit();
     Block& b = *current_;
+    for (const std::size_t field : backslashed)
+        b.backslashed.push_back(static_cast<std::uint32_t>(b.fieldEnds.size() + field));
     for (const std::string& field : fields) {
         b.cells += field;
         b.fieldEnds.push_back(static_cast<std::uint32_t>(b.cells.size()));
     }
     b.rowEnds.push_back(static_cast<std::uint32_t>(b.fieldEnds.size()));
     b.lines.push_back(line);
+    b.inputEnd = position;
     b.isLong = isLongRow;
     ++rows_;
     if (isLongRow || b.rows() == MaxBlockRows || b.cells.size() >= MaxBlockBytes)
@@ -112,17 +124,25 @@ void Runner::add(const std::vector<std::string>& fields, long line) {
 
 void Runner::process(Block& block, RowRunner& rows, RowWatch& watch) {
     std::vector<std::string_view> fields;
-    std::size_t field = 0, start = 0;
+    std::vector<std::size_t> backslashed;
+    std::size_t field = 0, start = 0, quoted = 0;
     for (std::size_t r = 0; r < block.rows(); ++r) {
         fields.clear();
+        backslashed.clear();
+        const std::size_t first = field;
         for (; field < block.rowEnds[r]; ++field) {
             fields.emplace_back(block.cells.data() + start, block.fieldEnds[field] - start);
             start = block.fieldEnds[field];
         }
-        if (std::optional<Message> problem = rows.run(fields, block.lines[r], block.out, &watch)) {
+        for (; quoted < block.backslashed.size() && block.backslashed[quoted] < field; ++quoted)
+            backslashed.push_back(block.backslashed[quoted] - first);
+        RowOutcome outcome = rows.run(fields, backslashed, block.lines[r], block.out, &watch);
+        if (outcome.end == RowOutcome::End::NoWindowAnswers)
+            ++block.windowless;
+        if (outcome.end == RowOutcome::End::Failed) {
             ++block.failed;
             if (report_)
-                block.problems.emplace_back(block.lines[r], std::move(*problem));
+                block.problems.emplace_back(block.lines[r], std::move(outcome.problem));
         }
     }
     rowsDone_.fetch_add(static_cast<long>(block.rows()), std::memory_order_relaxed);
@@ -191,6 +211,8 @@ void Runner::retireFront() {
     for (const auto& [line, message] : block.problems)
         report_(line, message);
     failed_ += block.failed;
+    windowless_ += block.windowless;
+    inputDone_.store(block.inputEnd, std::memory_order_relaxed);
     rowsInFlight_ -= block.rows();
     bytesInFlight_ -= block.cells.size();
     spares_.push_back(std::move(inFlight_.front()));
@@ -232,6 +254,7 @@ void Runner::work(std::size_t index) {
 Progress Runner::progress() const {
     Progress p;
     p.rows = rowsDone_.load(std::memory_order_relaxed);
+    p.input = inputDone_.load(std::memory_order_relaxed);
     for (const RowWatch& watch : watches_)
         if (auto row = watch.look())
             p.longRows.push_back(*row);

@@ -38,14 +38,19 @@ public:
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
 
-    // Queues one row, given its record's first line; may write rows done before it.
-    void add(const std::vector<std::string>& fields, long line);
+    // Queues one row, given its record's first line, the fields that wrote their quotes after a
+    // backslash (TableReader::backslashed) and where the reader stands in the input after it; may
+    // write rows done before it.
+    void add(const std::vector<std::string>& fields, const std::vector<std::size_t>& backslashed, long line,
+             std::uint64_t position);
     // Writes every row queued so far and flushes the output.
     void finish();
 
     long rows() const { return rows_; }
-    // Rows whose window's run was not done; complete after finish.
+    // Rows not done, and rows whose standard answers stand in for the window's at a level or mu the
+    // window has no test for; complete after finish.
     long failed() const { return failed_; }
+    long withoutWindowsAnswers() const { return windowless_; }
     // Where the run stands; from any thread.
     Progress progress() const;
 
@@ -66,9 +71,11 @@ private:
     const std::size_t threads_;
     long rows_ = 0;
     long failed_ = 0;
+    long windowless_ = 0;
     std::atomic<long> rowsDone_{0};
-    std::vector<RowWatch> watches_;      // one for each thread that runs rows
-    std::unique_ptr<RowRunner> ownRows_; // with one thread
+    std::atomic<std::uint64_t> inputDone_{0}; // where the input stands after the rows written
+    std::vector<RowWatch> watches_;           // one for each thread that runs rows
+    std::unique_ptr<RowRunner> ownRows_;      // with one thread
     std::unique_ptr<Block> current_;
     std::deque<std::unique_ptr<Block>> inFlight_; // in input order; the caller's thread only
     std::size_t rowsInFlight_ = 0;

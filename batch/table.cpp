@@ -34,13 +34,9 @@ TableReader::TableReader(ByteSource& source, TableFormat format)
 }
 
 bool TableReader::refill() {
-    piece_ = source_.next();
+    piece_ = pull();
     pos_ = 0;
-    if (!piece_.empty())
-        return true;
-    if (const std::optional<Message>& problem = source_.problem())
-        throw TableError(AtLine(line_, *problem));
-    return false;
+    return !piece_.empty();
 }
 
 bool TableReader::atByte(char c) {
@@ -64,9 +60,53 @@ void TableReader::count(std::size_t& bytes, std::size_t more, long opened) const
                                           "1 MiB を超える長さのレコードです。表のファイルですか"}));
 }
 
-// The rest of a quoted field, after its opening quote, up to and with its closing quote.
-void TableReader::readQuoted(std::string& field, std::size_t& bytes) {
+// The next piece of the input; empty at its end. Raises TableError where the input stopped being text.
+std::string_view TableReader::pull() {
+    const std::string_view piece = source_.next();
+    if (piece.empty())
+        if (const std::optional<Message>& problem = source_.problem())
+            throw TableError(AtLine(line_, *problem));
+    return piece;
+}
+
+// Whether n bytes are there from the reading position on, joining the rest of the piece with the
+// next ones where it is shorter; false where the input ends first.
+bool TableReader::ahead(std::size_t n) {
+    while (piece_.size() - pos_ < n) {
+        std::string joined(piece_.substr(pos_));
+        const std::string_view more = pull();
+        if (more.empty())
+            return false;
+        joined.append(more);
+        carry_ = std::move(joined);
+        piece_ = carry_;
+        pos_ = 0;
+    }
+    return true;
+}
+
+// Whether the byte at offset from the reading position can follow a closing quote: a separator, a
+// line end, or the end of the input.
+bool TableReader::endsFieldAt(std::size_t offset) {
+    if (!ahead(offset + 1))
+        return true;
+    const char c = piece_[pos_ + offset];
+    return c == separator_ || c == '\n' || c == '\r';
+}
+
+// The rest of a quoted field, after its opening quote, up to and with its closing quote. A quote
+// inside is doubled, as spreadsheets, pandas and Python write it, or comes after a backslash, as R's
+// write.table writes it by default; a backslash and a quote are read as R reads them only where the
+// doubled reading cannot be meant: where anything but a separator or a line end follows the quote
+// (the doubled reading would close the field and go on outside it), or where the quote is doubled
+// and closes the field (R's escaped quote at a field's end).
+void TableReader::readQuoted(std::string& field, std::size_t& bytes, std::size_t index) {
     const long opened = line_;
+    const auto escapedQuote = [&] {
+        field.back() = '"';
+        if (backslashed_.empty() || backslashed_.back() != index)
+            backslashed_.push_back(index);
+    };
     for (;;) {
         if (pos_ == piece_.size() && !refill())
             throw TableError(AtLine(opened, {"a quoted field opens here and never closes",
@@ -84,10 +124,19 @@ void TableReader::readQuoted(std::string& field, std::size_t& bytes) {
         const char c = *at;
         ++pos_;
         if (c == '"') {
-            if (!atByte('"'))
+            const bool afterBackslash = !field.empty() && field.back() == '\\';
+            if (!atByte('"')) {
+                if (!afterBackslash || endsFieldAt(0))
+                    return;
+                escapedQuote(); // "a \"q\" b"
+                continue;
+            }
+            ++pos_;
+            if (afterBackslash && endsFieldAt(0)) {
+                escapedQuote(); // "say \"hi\""
                 return;
-            ++pos_; // a doubled quote stands for one
-            field += '"';
+            }
+            field += '"'; // a doubled quote stands for one
             count(bytes, 1, opened);
             continue;
         }
@@ -106,6 +155,7 @@ void TableReader::readQuoted(std::string& field, std::size_t& bytes) {
 bool TableReader::next(std::vector<std::string>& fields) {
     recordLine_ = line_;
     lineEnd_ = LineEnd::None;
+    backslashed_.clear();
     std::size_t n = 0;
     openField(fields, n);
     std::size_t bytes = 0;
@@ -120,7 +170,7 @@ bool TableReader::next(std::vector<std::string>& fields) {
         any = true;
         if (atFieldStart && piece_[pos_] == '"') {
             ++pos_;
-            readQuoted(fields[n], bytes);
+            readQuoted(fields[n], bytes, n);
             count(bytes, 1, 0); // the quotes count towards the limit; an empty quoted field is a field
             atFieldStart = false;
             continue;
@@ -159,7 +209,7 @@ bool TableReader::next(std::vector<std::string>& fields) {
     return true;
 }
 
-void AppendField(std::string& out, std::string_view text, TableFormat format, bool first) {
+void AppendField(std::string& out, std::string_view text, TableFormat format, bool first, Quoting quoting) {
     const char separator = format.separator;
     if (!first)
         out += separator;
@@ -170,10 +220,17 @@ void AppendField(std::string& out, std::string_view text, TableFormat format, bo
         out += text;
         return;
     }
+    // A quote before a separator or a line break would read as the field's end after a backslash:
+    // such a field is written with its quotes doubled, which reads back the same.
+    for (std::size_t at = text.find('"'); quoting == Quoting::Backslash && at != std::string_view::npos;
+         at = text.find('"', at + 1))
+        if (at + 1 < text.size() &&
+            (text[at + 1] == separator || text[at + 1] == '\r' || text[at + 1] == '\n'))
+            quoting = Quoting::Doubled;
     out += '"';
     for (char c : text) {
         if (c == '"')
-            out += '"';
+            out += quoting == Quoting::Backslash ? '\\' : '"';
         out += c;
     }
     out += '"';

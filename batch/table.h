@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -30,12 +31,17 @@ inline constexpr TableFormat TableFormat::Tsv{'\t'};
 // the input.
 enum class LineEnd { None, Lf, CrLf, Cr };
 
+// How a quoted field writes a quote inside it: doubled, as spreadsheets, pandas and Python's csv
+// module write it, or after a backslash, as R's write.table writes it by default.
+enum class Quoting { Doubled, Backslash };
+
 // Reads one record at a time, fields separated by the format's separator. Outside quotes a CR,
 // a LF and CR LF each end a record, as pandas and R read them. Quoting is the one pandas and
 // Python's csv module write and read: a field that starts with a quote is quoted, may hold
 // separators, quotes doubled and line breaks, and ends at its closing quote; a quote anywhere else
-// is an ordinary character. A record may hold at most MaxRecordBytes, so memory stays bounded
-// whatever the input.
+// is an ordinary character. A quote after a backslash inside a quoted field is one quote, as R
+// reads it, wherever the doubled reading cannot be meant (see readQuoted). A record may hold at most
+// MaxRecordBytes, so memory stays bounded whatever the input.
 class TableReader {
 public:
     static constexpr std::size_t MaxRecordBytes = std::size_t{1} << 20;
@@ -54,11 +60,19 @@ public:
     long line() const { return recordLine_; }
     // How the last record ended.
     LineEnd lineEnd() const { return lineEnd_; }
+    // The fields of the last record that wrote their quotes after a backslash (Quoting::Backslash), in
+    // order; most records have none.
+    const std::vector<std::size_t>& backslashed() const { return backslashed_; }
+    // How far the reader has come, in bytes of the input as the source counts them.
+    std::uint64_t position() const { return source_.position() - (piece_.size() - pos_); }
 
 private:
+    std::string_view pull();
     bool refill();
     bool atByte(char c); // whether the next byte is c; false at the end of the input
-    void readQuoted(std::string& field, std::size_t& bytes);
+    bool ahead(std::size_t n);
+    bool endsFieldAt(std::size_t offset);
+    void readQuoted(std::string& field, std::size_t& bytes, std::size_t index);
     void count(std::size_t& bytes, std::size_t more, long opened) const;
 
     std::unique_ptr<StreamSource> owned_;
@@ -66,15 +80,21 @@ private:
     char separator_;
     std::array<bool, 256> ends_{}; // the bytes that end an unquoted stretch of a field
     std::string_view piece_;
+    std::string carry_; // where a look ahead joined the end of a piece with the next
     std::size_t pos_ = 0;
+    std::vector<std::size_t> backslashed_;
     long line_ = 1;
     long recordLine_ = 0;
     LineEnd lineEnd_ = LineEnd::None;
 };
 
 // Appends one field to out, after a separator unless it is the record's first: quoted where it must
-// be (a separator, a quote, CR or LF), so that the reader gives back exactly the field written.
-void AppendField(std::string& out, std::string_view text, TableFormat format, bool first);
+// be (a separator, a quote, CR or LF), so that the reader gives back exactly the field written, its
+// quotes doubled or, for a field that came so, after a backslash. (The one text that reads back
+// otherwise holds a backslash and a quote before a separator or line break: read as R's escaped quote
+// at a field's end.)
+void AppendField(std::string& out, std::string_view text, TableFormat format, bool first,
+                 Quoting quoting = Quoting::Doubled);
 
 // How a table is written: its encoding, a byte order mark first (UTF-8's, or one in an encoding
 // converted whole, such as UTF-16LE), and the line end.

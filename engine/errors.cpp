@@ -20,19 +20,19 @@ ErrorKind errorKind(MathErrorKind kind) noexcept {
 const char* ErrorName(ErrorKind kind) noexcept {
     switch (kind) {
     case ErrorKind::NotANumber:
-        return "not a number";
+        return "NotANumber";
     case ErrorKind::NotAnInteger:
-        return "not an integer";
+        return "NotAnInteger";
     case ErrorKind::ZeroDivide:
-        return "floating-point division by zero";
+        return "ZeroDivide";
     case ErrorKind::InvalidOp:
-        return "invalid floating-point operation";
+        return "InvalidOp";
     case ErrorKind::Overflow:
-        return "floating-point overflow";
+        return "Overflow";
     case ErrorKind::IntOverflow:
-        return "the degrees of freedom are beyond the range of 32-bit integers";
+        return "IntOverflow";
     }
-    return "invalid floating-point operation";
+    return "InvalidOp";
 }
 
 EMathError::EMathError(MathErrorKind kind) : Exception(ErrorName(errorKind(kind))), kind_(kind) {}

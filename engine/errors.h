@@ -18,12 +18,13 @@ public:
 };
 
 // Every kind of error the engine raises, for a front end that words it in a language of its own
-// (the batch's English): the two conversion errors, the three floating-point conditions that end a
+// (the batch's English, chosen in engine/texts/errortexts.h): the two conversion errors, the three floating-point conditions that end a
 // calculation instead of yielding an infinity or a NaN (underflow and inexact results are never
 // errors), and the run's 32-bit integer range.
 enum class ErrorKind { NotANumber, NotAnInteger, ZeroDivide, InvalidOp, Overflow, IntOverflow };
 
-// The kind's name in English: the what() of the errors that carry no words of their own.
+// The kind's name as the code spells it ("ZeroDivide"): the what() of the errors that carry no words
+// of their own, for a programmer; the words a user reads are the texts layer's.
 const char* ErrorName(ErrorKind kind) noexcept;
 
 // A text that is not a number, or not an integer, by the number-text rules; what() is the message

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
         return 0;
     double x;
     std::memcpy(&x, data, sizeof x);
-    const std::string text = meandiff::FloatToStr(x);
+    const std::string text = meandiff::FloatToStr(x, meandiff::ProgramFormat);
 
     if (std::isnan(x)) {
         if (text != "NAN")
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     if (digits.size() > 15)
         std::abort();
 
-    const long double value = meandiff::StrToFloat(text);
+    const long double value = meandiff::StrToFloat(text, meandiff::ProgramFormat);
     const long double magnitude = std::fabs(value);
     if (x == 0) {
         if (text != "0")
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     // Half a unit of the 15th digit, and half a unit of the 18th for the first rounding.
     if (std::fabs(value - x) > unit * 0.5006L)
         std::abort();
-    if (meandiff::FloatToStr(value) != text)
+    if (meandiff::FloatToStr(value, meandiff::ProgramFormat) != text)
         std::abort();
     return 0;
 }

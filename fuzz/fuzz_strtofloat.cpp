@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     }
 
     try {
-        const long double value = meandiff::StrToFloat(text);
+        const long double value = meandiff::StrToFloat(text, meandiff::ProgramFormat);
         if (!valid || !(value == expected))
             std::abort();
     } catch (const meandiff::EConvertError& e) {

@@ -1,9 +1,12 @@
 // The table reader and the batch program's row handling on any bytes: no crash, no sanitizer report,
 // and the properties a user relies on. The first byte chooses the options (CSV or TSV, with or without
-// the standard answers, on one thread or three, UTF-8 or CP932); the rest is the table.
+// the standard answers or with them alone, on one thread or three, UTF-8 or CP932); the rest is the
+// table.
 //  - The run ends with exit status 0 or 1 and one output row per input row after the header, or with
 //    exit status 2 and a message.
-//  - The input's records, written by the table writer and read back, are the same fields.
+//  - The input's records, written by the table writer and read back, are the same fields (but for
+//    the one text no writer can spell for both readings: a backslash and a quote before a separator
+//    or a line break, which reads as R's escaped quote at a field's end).
 // Memory stays bounded because no record may pass 1 MiB; libFuzzer's own limit catches the rest.
 #include "batch/batch.h"
 #include "batch/cells.h"
@@ -62,7 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
 
     std::vector<std::vector<std::string>> records;
     const bool readable = readAll(text, format, records);
-    if (readable) {
+    const auto spellable = [&](const std::string& field) {
+        for (std::size_t at = field.find("\\\""); at != std::string::npos; at = field.find("\\\"", at + 1)) {
+            const char next = at + 2 < field.size() ? field[at + 2] : '\0';
+            if (next == format.separator || next == '\r' || next == '\n')
+                return false;
+        }
+        return true;
+    };
+    const bool allSpellable = std::all_of(records.begin(), records.end(), [&](const auto& record) {
+        return std::all_of(record.begin(), record.end(), spellable);
+    });
+    if (readable && allSpellable) {
         std::ostringstream written;
         {
             TableWriter writer(written, format);
@@ -82,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     std::vector<std::string> args{format == TableFormat::Tsv ? "--format=tsv" : "--format=csv"};
     if (data[0] & 2)
         args.push_back("--window-only");
+    else if (data[0] & 16)
+        args.push_back("--standard-only");
     args.push_back(data[0] & 4 ? "--threads=3" : "--threads=1");
     if (data[0] & 8)
         args.push_back("--encoding=cp932"); // its bytes never stand for a separator, quote, CR or LF

@@ -4,9 +4,9 @@
 # a window manager, with openbox and with xfwm4, and under Wayland in weston; then all of it again
 # with the software extended type in place of the x87 (the same digits must come out); the engine,
 # batch and window cross-built for arm64 and run under qemu; then again with AddressSanitizer and
-# UndefinedBehaviorSanitizer; then the web edition in headless Chromium and Firefox and its engine
-# under Node against the native build; then a short run of each fuzzer; then the Debian package,
-# built, checked, installed, used and removed.
+# UndefinedBehaviorSanitizer, and the window's worker thread under ThreadSanitizer; then the web
+# edition in headless Chromium and Firefox and its engine under Node against the native build; then
+# a short run of each fuzzer; then the Debian package, built, checked, installed, used and removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -42,9 +42,17 @@ cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize
 suite sanitize
 
+# ThreadSanitizer on the one place where two threads meet: a calculation on its worker thread while
+# the user-interface thread takes a new locale. Qt itself is not instrumented, so only what our own
+# code reads and writes is judged.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan --target window_tests
+ctest --preset tsan -R window_thread_sanitizer
+
 # The web edition: built as it is served, then driven in Debian's Chromium and Firefox ESR by
-# puppeteer-core (the version the lockfile pins, as axe-core's), and its engine's texts compared
-# with the native build's. Only the test files run: measure.mjs is for measuring by hand.
+# puppeteer-core (the version the lockfile pins, as axe-core's and Lighthouse's, which scores the
+# served site in Chromium), and its engine's texts compared with the native build's. Only the test
+# files run: measure.mjs is for measuring by hand.
 scripts/web.sh --build-only
 (cd web/test && npm ci --no-audit --no-fund --loglevel=error && node --test --test-concurrency=1 ./*.test.mjs)
 

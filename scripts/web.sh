@@ -28,21 +28,24 @@ source scripts/emscripten-env.sh
 # -ffp-contract=off as everywhere (the engine's compile options).
 emcmake cmake -S . -B "$work/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMEANDIFF_SOFT_EXT=ON \
     -DMEANDIFF_BUILD_WINDOW=OFF -DMEANDIFF_BUILD_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$work/wasm" --target meandiff-engine enginetable
+cmake --build "$work/wasm" --target meandiff-engine enginetable describeform
 
 # The page's modules, bundled into classic scripts: a page opened from file:// may not load modules.
-esbuild web/src/worker.js --bundle --format=iife --minify --target=es2020 --log-level=warning \
-    --outfile="$work/js/worker.js"
-esbuild web/src/main.js --bundle --format=iife --minify --target=es2020 --log-level=warning \
-    --outfile="$work/js/app.js"
+for script in main worker; do
+    esbuild "web/src/$script.js" --bundle --format=iife --minify --target=es2020 --log-level=warning \
+        --outfile="$work/js/$script.js"
+done
 
 mkdir -p "$out"
-node web/assemble.mjs "$work/wasm/web/meandiff-engine.js" "$work/js/worker.js" "$work/js/app.js" \
-    "$out/meandiff.js"
+node web/assemble.mjs "$work/wasm/web/meandiff-engine.js" "$work/wasm/web/meandiff-engine.wasm" \
+    "$work/js/main.js" "$work/js/worker.js" "$out"
 for sheet in style help; do
     esbuild "web/src/$sheet.css" --bundle --minify --log-level=warning --outfile="$out/$sheet.css"
 done
-cp web/src/index.html web/src/manifest.webmanifest "$out/"
+# The page, with the texts its first paint shows written in from the form's one description.
+node "$work/wasm/web/describeform.js" >"$work/js/form.json"
+node web/page.mjs "$work/js/form.json" web/src/index.html "$out/index.html"
+cp web/src/manifest.webmanifest "$out/"
 node web/help.mjs resources/meandiff-help.html "$out/help.html"
 # The program's own 32 x 32, 16-colour picture, as the desktop window and its About box show it,
 # and the icons of the installed web app.

@@ -13,7 +13,9 @@ import { join } from 'node:path';
 
 const [site, worker] = process.argv.slice(2);
 const Pages = ['index.html', 'help.html'];
-const Versioned = ['style.css', 'meandiff.js', 'help.css']; // what the pages name with ?v=
+// What is named with ?v=: by the pages (the style and the script), and by the page's script in the
+// same way (the worker's script and the engine, with the version the page's script was named with).
+const Versioned = ['style.css', 'meandiff.js', 'help.css', 'worker.js', 'meandiff-engine.wasm'];
 const Files = [
     ...Versioned,
     'manifest.webmanifest',

@@ -44,8 +44,8 @@ public:
 
 } // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
-    readDecimalSeparatorFromLocale();
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv), numberFormat_(localeNumberFormat()) {
     setStyle(new WindowsKeysStyle);
     // Every window of the program, message boxes and the help viewer included, carries its icon.
     setWindowIcon(programIcon());
@@ -93,7 +93,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 
 bool Application::event(QEvent* event) {
     if (event->type() == QEvent::LocaleChange)
-        readDecimalSeparatorFromLocale();
+        numberFormat_ = localeNumberFormat();
     return QApplication::event(event);
 }
 
@@ -104,6 +104,8 @@ QIcon programIcon() {
     return icon;
 }
 
-void readDecimalSeparatorFromLocale() {
-    meandiff::SetDecimalSeparator(QLocale::system().decimalPoint().toStdString());
+// The application's locale, which is the system's unless the program chose another (it never does;
+// a test does, to be a user with another locale).
+meandiff::NumberFormat localeNumberFormat() {
+    return meandiff::NumberFormat::WithSeparator(QLocale().decimalPoint().toStdString());
 }

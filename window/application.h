@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/texts/numberformat.h"
+
 #include <QApplication>
 #include <QString>
 
@@ -44,6 +46,11 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // How numbers are written and read: the user's locale's, read at the start and again whenever
+    // the system announces a new locale. Read it on the user-interface thread only, and hand a copy
+    // to anything that runs elsewhere.
+    const meandiff::NumberFormat& numberFormat() const { return numberFormat_; }
+
 protected:
     bool event(QEvent* event) override;
 
@@ -51,6 +58,7 @@ private:
     QString title_;
     QString helpFile_;
     EarlyFilter earlyFilter_;
+    meandiff::NumberFormat numberFormat_;
 };
 
 // Runs a handler and hands any error that leaves it to the general error display, so that no
@@ -67,5 +75,6 @@ template <typename Handler> void guarded(Handler&& handler) {
 // windows' title bars and the task bar. The About box shows the 32 x 32 picture of its own.
 QIcon programIcon();
 
-// Reads the decimal separator from the user's locale: its first character, or ".".
-void readDecimalSeparatorFromLocale();
+// The number format of the user's locale: its decimal separator's first character, or ".". The
+// application re-reads it on QEvent::LocaleChange.
+meandiff::NumberFormat localeNumberFormat();

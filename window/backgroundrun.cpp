@@ -1,5 +1,6 @@
 #include "window/backgroundrun.h"
 
+#include "engine/texts/form.h"
 #include "window/progressbox.h"
 
 #include <QEventLoop>
@@ -12,12 +13,12 @@ namespace {
 // How long a run is waited for without handling events: ordinary runs take microseconds, and
 // the window need not repaint for them.
 constexpr std::chrono::milliseconds DirectWait{20};
-constexpr std::chrono::milliseconds ProgressInterval{50};
 
 } // namespace
 
-BackgroundRun::BackgroundRun(const meandiff::TestRecord& record, meandiff::WindowChoices choices)
-    : record_(record), choices_(std::move(choices)), thread_([this] { work(); }) {}
+BackgroundRun::BackgroundRun(const meandiff::TestRecord& record, meandiff::WindowChoices choices,
+                             meandiff::NumberFormat format)
+    : record_(record), choices_(std::move(choices)), format_(format), thread_([this] { work(); }) {}
 
 BackgroundRun::~BackgroundRun() {
     control_.cancel();
@@ -26,7 +27,7 @@ BackgroundRun::~BackgroundRun() {
 }
 
 void BackgroundRun::work() {
-    meandiff::RunReport report = meandiff::RunAndReport(record_, choices_, &control_);
+    meandiff::RunReport report = meandiff::RunAndReport(record_, choices_, format_, &control_);
     const std::lock_guard lock(mutex_);
     report_ = std::move(report);
     done_ = true;
@@ -68,7 +69,7 @@ meandiff::RunReport BackgroundRun::wait(QWidget* owner, std::chrono::millisecond
         QTimer::singleShot(std::max(boxDelay - DirectWait, std::chrono::milliseconds{0}), &progress,
                            [&progress, &update] {
                                update();
-                               progress.start(ProgressInterval);
+                               progress.start(meandiff::form::ProgressInterval);
                            });
         // Ends when the worker says so, or early when the application quits (its main window closed
         // during the run): then the run is cancelled and its end waited for below.

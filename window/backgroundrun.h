@@ -18,7 +18,9 @@ class TProgressBox;
 // the user-interface thread would, so the digits are the same.
 class BackgroundRun {
 public:
-    BackgroundRun(const meandiff::TestRecord& record, meandiff::WindowChoices choices);
+    // The run writes its texts in format, a copy of the caller's, so that nothing it reads changes under it.
+    BackgroundRun(const meandiff::TestRecord& record, meandiff::WindowChoices choices,
+                  meandiff::NumberFormat format);
     ~BackgroundRun(); // cancels a run still going and waits for its thread
     BackgroundRun(const BackgroundRun&) = delete;
     BackgroundRun& operator=(const BackgroundRun&) = delete;
@@ -44,6 +46,7 @@ private:
 
     meandiff::TestRecord record_;
     const meandiff::WindowChoices choices_;
+    const meandiff::NumberFormat format_;
     meandiff::RunControl control_;
     meandiff::RunReport report_;
     TProgressBox* box_ = nullptr;

@@ -1,7 +1,9 @@
 // The six input fields' checks and the known-SD switch.
 #include "window/mainform.h"
 
+#include "engine/texts/form.h"
 #include "engine/texts/session.h"
+#include "window/application.h"
 #include "window/platform/messagedlg.h"
 
 #include <QApplication>
@@ -29,7 +31,8 @@ void setResultEdit(QLineEdit* edit, bool enabled) {
 // A refused entry is answered with its message, and the field gets back its previous value in the
 // normal form. An accepted one stays on screen exactly as typed. Returns whether it accepted.
 bool TForm1::checkField(NumberField* edit, meandiff::InputField field) {
-    const meandiff::FieldCheck check = meandiff::CheckField(Record, field, edit->text().toStdString());
+    const meandiff::FieldCheck check = meandiff::CheckField(Record, field, edit->text().toStdString(),
+                                                            Application::instance()->numberFormat());
     if (!check.accepted) {
         MessageDlg(QString::fromStdString(check.message), TMsgDlgType::mtError);
         edit->setText(QString::fromStdString(check.restored));
@@ -49,7 +52,8 @@ void TForm1::IsSdKnownClick() {
     const bool known = IsSdKnown->isChecked();
     setResultEdit(FValueEdit, !known);
     setResultEdit(ProbFEdit, !known);
-    Label9->setText(known ? QStringLiteral("ｚ値") : QStringLiteral("ｔ値"));
+    const std::string_view label = meandiff::form::StatisticLabel(known);
+    Label9->setText(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
     TValueEdit->setAccessibleName(Label9->text());
     setResultEdit(DegFreeEdit, !known);
 }

@@ -1,6 +1,7 @@
 #include "window/mainform.h"
 
 #include "engine/texts/clipboardreport.h"
+#include "engine/texts/form.h"
 #include "engine/texts/resulttexts.h"
 #include "engine/texts/session.h"
 #include "window/aboutbox.h"
@@ -31,6 +32,8 @@
 #include <QShowEvent>
 
 #include <memory>
+#include <span>
+#include <string_view>
 
 namespace {
 
@@ -56,10 +59,19 @@ QLabel* label(const QString& caption, int x, int y, QWidget* parent) {
     return l;
 }
 
+QString fromView(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QStringList items(std::span<const std::string_view> texts) {
+    QStringList list;
+    for (const std::string_view text : texts)
+        list << fromView(text);
+    return list;
+}
+
 NumberField* inputEdit(int x, int y, QWidget* parent) {
     auto* e = new NumberField(parent);
     e->setGeometry(x, y, 121, 20);
-    e->setText(QStringLiteral("0"));
+    e->setText(fromView(meandiff::form::InitialInput));
     return e;
 }
 
@@ -127,11 +139,9 @@ void TForm1::createControls() {
     IsSdKnown = new QCheckBox(QStringLiteral("母集団の標準偏差は既知"), client);
     IsSdKnown->setGeometry(128, 128, 161, 17);
 
-    SigLevel =
-        new RadioGroup(QStringLiteral("有意水準"), {QStringLiteral("0.05"), QStringLiteral("0.01")}, client);
+    SigLevel = new RadioGroup(QStringLiteral("有意水準"), items(meandiff::form::LevelItems), client);
     SigLevel->setGeometry(40, 160, 89, 57);
-    KindOfTest = new RadioGroup(QStringLiteral("検定の種類"),
-                                {QStringLiteral("両側検定"), QStringLiteral("片側検定")}, client);
+    KindOfTest = new RadioGroup(QStringLiteral("検定の種類"), items(meandiff::form::KindItems), client);
     KindOfTest->setGeometry(144, 160, 89, 57);
 
     CalcBtn = button(QStringLiteral("計算(&R)"), 264, 160, client);
@@ -144,7 +154,7 @@ void TForm1::createControls() {
     FValueEdit = resultEdit(256, QStringLiteral("2標本の分散の比"), client);
     Label8 = label(QStringLiteral("確率"), 24, 280, client);
     ProbFEdit = resultEdit(280, QStringLiteral("Fが上の値よりも大きくなる確率"), client);
-    Label9 = label(QStringLiteral("ｔ値"), 24, 312, client);
+    Label9 = label(fromView(meandiff::form::StatisticLabel(false)), 24, 312, client);
     TValueEdit = resultEdit(312, QStringLiteral("確率変数の値"), client);
     Label10 = label(QStringLiteral("自由度"), 24, 336, client);
     DegFreeEdit = resultEdit(336, QStringLiteral("ｔはこの自由度のｔ分布に従う"), client);
@@ -154,7 +164,7 @@ void TForm1::createControls() {
     ConclusionBox = new QGroupBox(QStringLiteral("結論"), client);
     ConclusionBox->setGeometry(216, 248, 193, 137);
     ConclusionBox->setFocusPolicy(Qt::NoFocus);
-    ConclusionLabel = new TConclusionLabel(QStringLiteral("計算されていません。"), ConclusionBox);
+    ConclusionLabel = new TConclusionLabel(fromView(meandiff::form::InitialConclusion), ConclusionBox);
     ConclusionLabel->setGeometry(16, 24, 161, 97);
 
     // What a screen reader says of each edit: which sample and which quantity, and for a result its
@@ -214,27 +224,19 @@ void TForm1::createMenu() {
     miHAbout = miHelp->addAction(QStringLiteral("&About..."));
 }
 
+// The stops by their names; a radio group is entered at its chosen item, which RadioGroup keeps the
+// only stop among its buttons.
 void TForm1::setTabOrder() {
-    const QList<QWidget*> order{NSamples1,
-                                Mean1Edit,
-                                Sd1Edit,
-                                NSamples2,
-                                Mean2Edit,
-                                Sd2Edit,
-                                IsSdKnown,
-                                SigLevel->button(0),
-                                SigLevel->button(1),
-                                KindOfTest->button(0),
-                                KindOfTest->button(1),
-                                CalcBtn,
-                                ExitBtn,
-                                TValueEdit,
-                                DegFreeEdit,
-                                ProbTEdit,
-                                ProbFEdit,
-                                FValueEdit,
-                                HelpBtn,
-                                CopyBtn};
+    QList<QWidget*> order;
+    for (const std::string_view name : meandiff::form::TabOrder) {
+        QWidget* stop = findChild<QWidget*>(fromView(name));
+        Q_ASSERT(stop);
+        if (auto* group = dynamic_cast<RadioGroup*>(stop))
+            for (int i = 0; i < group->count(); ++i)
+                order << group->button(i);
+        else
+            order << stop;
+    }
     for (int i = 0; i + 1 < order.size(); ++i)
         QWidget::setTabOrder(order.at(i), order.at(i + 1));
 }
@@ -316,7 +318,9 @@ void TForm1::Calculate() {
         return;
     const meandiff::WindowChoices choices{SigLevel->ItemText().toStdString(), KindOfTest->ItemIndex() == 0,
                                           IsSdKnown->isChecked()};
-    BackgroundRun run(Record, choices);
+    // The format as the locale is now: a locale changed during the run changes the next run's texts,
+    // never this one's.
+    BackgroundRun run(Record, choices, Application::instance()->numberFormat());
     activeRun_ = &run;
     const meandiff::RunReport report = [&] {
         // The busy cursor over every control of the window at once, the fields and the button under
@@ -344,7 +348,9 @@ void TForm1::Calculate() {
     }
 }
 
-void TForm1::ShowResults() { showResultTexts(meandiff::MakeResultTexts(Record)); }
+void TForm1::ShowResults() {
+    showResultTexts(meandiff::MakeResultTexts(Record, Application::instance()->numberFormat()));
+}
 
 void TForm1::showResultTexts(const meandiff::ResultTexts& texts) {
     if (texts.FValueText)
@@ -358,25 +364,25 @@ void TForm1::showResultTexts(const meandiff::ResultTexts& texts) {
     ConclusionLabel->setText(fromStd(texts.ConclusionText));
 }
 
+// What a control shows: an edit's text, a label's caption, a radio group's chosen item.
+QString TForm1::shownText(std::string_view control) const {
+    const QWidget* w = findChild<const QWidget*>(fromView(control));
+    if (const auto* edit = qobject_cast<const QLineEdit*>(w))
+        return edit->text();
+    if (const auto* caption = qobject_cast<const QLabel*>(w))
+        return caption->text();
+    if (const auto* group = dynamic_cast<const RadioGroup*>(w))
+        return group->ItemText();
+    Q_ASSERT_X(false, "shownText", "no control of that name shows a text");
+    return {};
+}
+
 void TForm1::CopyToClip() {
-    const auto text = [](const QString& s) { return s.toStdString(); };
-    const meandiff::ClipboardTexts texts{.NSamples1 = text(NSamples1->text()),
-                                         .Mean1 = text(Mean1Edit->text()),
-                                         .Sd1 = text(Sd1Edit->text()),
-                                         .NSamples2 = text(NSamples2->text()),
-                                         .Mean2 = text(Mean2Edit->text()),
-                                         .Sd2 = text(Sd2Edit->text()),
-                                         .SigLevel = text(SigLevel->ItemText()),
-                                         .KindOfTest = text(KindOfTest->ItemText()),
-                                         .FValue = text(FValueEdit->text()),
-                                         .ProbF = text(ProbFEdit->text()),
-                                         .TLabel = text(Label9->text()),
-                                         .TValue = text(TValueEdit->text()),
-                                         .ProbT = text(ProbTEdit->text()),
-                                         .DegFree = text(DegFreeEdit->text()),
-                                         .Conclusion = text(ConclusionLabel->text())};
+    meandiff::ClipboardTexts texts;
+    for (const meandiff::form::ReportText& item : meandiff::form::ReportTexts)
+        *meandiff::ClipboardText(texts, item.name) = shownText(item.control).toStdString();
     Clip->SetAsText(fromStd(meandiff::MakeClipboardReport(texts)));
-    MessageDlg(QStringLiteral("クリップボードにコピーしました。"), TMsgDlgType::mtInformation);
+    MessageDlg(fromView(meandiff::form::CopiedMessage), TMsgDlgType::mtInformation);
 }
 
 void TForm1::ShowHelp() {

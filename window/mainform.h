@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/stats/testrecord.h"
+#include "engine/texts/form.h"
 #include "engine/texts/resulttexts.h"
 #include "engine/texts/session.h"
 #include "window/keyrouter.h"
@@ -13,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class QAction;
 class QCheckBox;
@@ -83,7 +85,7 @@ public:
     TClipboard* Clip = nullptr; // the application's clipboard; not ours to free
 
     // How long a calculation runs before it shows its progress box.
-    std::chrono::milliseconds ProgressDelay{300};
+    std::chrono::milliseconds ProgressDelay{meandiff::form::ProgressDelay};
     // The calculation running now, or nullptr.
     BackgroundRun* activeRun() const { return activeRun_; }
 
@@ -120,6 +122,7 @@ private:
     void connectCommands();
 
     void showResultTexts(const meandiff::ResultTexts& texts);
+    QString shownText(std::string_view control) const;
 
     // A field's check: whether it accepted the entry. The six handlers note its answer, which the
     // key router asks for as the focus leaves a field.

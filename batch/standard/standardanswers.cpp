@@ -210,22 +210,45 @@ std::optional<double> ProbFExact(const RowInputs& row) {
     return fTail<Quad>(dfTop, dfBottom, Quad(sdTop) * Quad(sdTop) / (Quad(sdBottom) * Quad(sdBottom)));
 }
 
+const char* TestName(TestKind test) noexcept {
+    switch (test) {
+    case TestKind::Z:
+        return "z";
+    case TestKind::Pooled:
+        return "pooled";
+    case TestKind::Welch:
+        return "welch";
+    }
+    return "";
+}
+
 Side SideOf(const RowInputs& row, double diff) {
     if (row.alternative)
         return *row.alternative;
     if (row.twoSided)
         return Side::TwoSided;
-    return diff >= 0 ? Side::Greater : Side::Less;
+    return diff >= row.mu ? Side::Greater : Side::Less;
 }
 
-std::optional<TestKind> ChooseTest(const RowInputs& row, std::optional<TestKind> windowsChoice,
+std::optional<TestKind> ChooseTest(const RowInputs& row, TestChoice choice,
                                    std::optional<double> probFExact) {
-    if (windowsChoice)
-        return windowsChoice;
     if (row.knownSd)
         return TestKind::Z;
+    if (row.sd1 == 0 && row.sd2 == 0)
+        return std::nullopt;
+    const bool oneValue = row.n1 < 2 || row.n2 < 2;
+    switch (choice) {
+    case TestChoice::Welch:
+        return oneValue ? std::nullopt : std::optional(TestKind::Welch);
+    case TestChoice::Pooled:
+        return TestKind::Pooled;
+    case TestChoice::Auto:
+        break;
+    }
     if (probFExact)
         return *probFExact > 0.025 ? TestKind::Pooled : TestKind::Welch;
+    if (oneValue)
+        return TestKind::Pooled;
     return std::nullopt;
 }
 
@@ -268,9 +291,11 @@ StandardAnswers ComputeStandardAnswers(const RowInputs& row, std::optional<TestK
     }
     if (!(seS > 0) || !std::isfinite(seS) || !std::isfinite(df))
         return a;
+    a.test = test;
     const double se = scaledBack(seS, s.exponent);
-    // The statistic keeps its sign: a side stated in advance may look away from the observed difference.
-    const double statistic = scaledBack(diff / seS, -s.exponent);
+    // The statistic keeps its sign: a side stated in advance may look away from the observed
+    // difference. Its numerator is (mean1 - mean2) - mu, as R's t.test forms it.
+    const double statistic = scaledBack((diff - row.mu) / seS, -s.exponent);
     const Side side = SideOf(row, diff);
     const bool twoSided = side == Side::TwoSided;
     const double tail = twoSided ? row.level / 2 : row.level;
@@ -297,7 +322,7 @@ StandardAnswers ComputeStandardAnswers(const RowInputs& row, std::optional<TestK
     if (!std::isfinite(se))
         return a; // beyond the double range: no se and no interval
     a.se = se;
-    // A one-sided interval is bounded on the side the test looks, at 1 - level, so that it excludes 0
+    // A one-sided interval is bounded on the side the test looks, at 1 - level, so that it excludes mu
     // exactly when p_exact < level.
     constexpr double inf = std::numeric_limits<double>::infinity();
     a.ciLow = side != Side::Less ? finite(diff - point * se) : -inf;

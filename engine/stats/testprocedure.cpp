@@ -110,7 +110,7 @@ RunOutcome RunTest(TestRecord& r, const TestChoices& choices, RunControl* contro
 
     if (choices.twoSided)
         r.ProbT = fp::toDouble(fp::mul(r.ProbT, 2));
-    r.NullVerdict = r.ProbT <= r.SigLevelValue ? RejectedText : NotRejectedText;
+    r.NullVerdict = NullHypothesisRejected(r) ? RejectedText : NotRejectedText;
     return RunOutcome::Completed;
 }
 

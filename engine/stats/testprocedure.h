@@ -32,4 +32,8 @@ enum class RunOutcome { Completed, GuardRefused };
 // checkpoint once the control is cancelled; the record then holds a partial run.
 RunOutcome RunTest(TestRecord& record, const TestChoices& choices, RunControl* control = nullptr);
 
+// Whether a completed run rejected the null hypothesis of equal means: its p value at most the level.
+// The run writes NullVerdict by this rule; a front end that words the verdict itself asks it here.
+inline bool NullHypothesisRejected(const TestRecord& record) { return record.ProbT <= record.SigLevelValue; }
+
 } // namespace meandiff

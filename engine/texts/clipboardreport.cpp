@@ -1,30 +1,49 @@
 #include "engine/texts/clipboardreport.h"
 
-#include <string_view>
-#include <utility>
+#include "engine/texts/form.h"
+
+#include <array>
 
 namespace meandiff {
+namespace {
+
+// The members in the order of the form's report texts, which name them.
+constexpr std::array<std::string ClipboardTexts::*, form::ReportTexts.size()> Members{
+    &ClipboardTexts::NSamples1, &ClipboardTexts::Mean1,      &ClipboardTexts::Sd1,
+    &ClipboardTexts::NSamples2, &ClipboardTexts::Mean2,      &ClipboardTexts::Sd2,
+    &ClipboardTexts::SigLevel,  &ClipboardTexts::KindOfTest, &ClipboardTexts::FValue,
+    &ClipboardTexts::ProbF,     &ClipboardTexts::TLabel,     &ClipboardTexts::TValue,
+    &ClipboardTexts::ProbT,     &ClipboardTexts::DegFree,    &ClipboardTexts::Conclusion};
+
+std::string ClipboardTexts::*memberNamed(std::string_view name) {
+    for (std::size_t i = 0; i < Members.size(); ++i)
+        if (form::ReportTexts[i].name == name)
+            return Members[i];
+    return nullptr;
+}
+
+} // namespace
+
+std::string* ClipboardText(ClipboardTexts& texts, std::string_view name) {
+    const auto member = memberNamed(name);
+    return member ? &(texts.*member) : nullptr;
+}
+
+const std::string* ClipboardText(const ClipboardTexts& texts, std::string_view name) {
+    const auto member = memberNamed(name);
+    return member ? &(texts.*member) : nullptr;
+}
 
 std::string MakeClipboardReport(const ClipboardTexts& t) {
     constexpr std::string_view CrLf = "\r\n";
-    // The labels are the report's own, not the window's: full-width digits and "Ｆ", "検定方法",
-    // and "確率" for both probabilities; the statistic comes before its p value and the degrees of
-    // freedom.
-    const std::pair<std::string_view, const std::string*> items[] = {
-        {"標本数１", &t.NSamples1}, {"平均値１", &t.Mean1},      {"標準偏差１", &t.Sd1},
-        {"標本数２", &t.NSamples2}, {"平均値２", &t.Mean2},      {"標準偏差２", &t.Sd2},
-        {"有意水準", &t.SigLevel},  {"検定方法", &t.KindOfTest}, {"Ｆ値", &t.FValue},
-        {"確率", &t.ProbF},         {t.TLabel, &t.TValue},       {"確率", &t.ProbT},
-        {"自由度", &t.DegFree},
-    };
     std::string report;
-    for (const auto& [label, value] : items) {
-        report += label;
+    for (const form::ReportLine& line : form::ReportLines) {
+        report += line.caption.empty() ? std::string_view(t.TLabel) : line.caption;
         report += '\t';
-        report += *value;
+        report += *ClipboardText(t, line.text);
         report += CrLf;
     }
-    report += "結論";
+    report += form::ConclusionCaption;
     report += CrLf;
     report += t.Conclusion;
     report += CrLf;

@@ -14,12 +14,46 @@ const char* mathErrorText(MathErrorKind kind) noexcept {
     return "不正な浮動小数点数演算命令";
 }
 
+std::string NotAFloatText(std::string_view text) {
+    return "'" + std::string(text) + "' は浮動小数点数ではありません";
+}
+
+std::string NotAnIntegerText(std::string_view text) {
+    return "'" + std::string(text) + "' は整数ではありません";
+}
+
 std::string ErrorText(const std::exception& error) {
     if (const auto* math = dynamic_cast<const EMathError*>(&error))
         return mathErrorText(math->kind());
     if (dynamic_cast<const EIntOverflow*>(&error))
         return IntOverflowText;
     return error.what();
+}
+
+const char* EnglishErrorText(ErrorKind kind) noexcept {
+    switch (kind) {
+    case ErrorKind::NotANumber:
+        return "not a number";
+    case ErrorKind::NotAnInteger:
+        return "not an integer";
+    case ErrorKind::ZeroDivide:
+        return "floating-point division by zero";
+    case ErrorKind::InvalidOp:
+        return "invalid floating-point operation";
+    case ErrorKind::Overflow:
+        return "floating-point overflow";
+    case ErrorKind::IntOverflow:
+        return "the degrees of freedom are beyond the range of 32-bit integers";
+    }
+    return "invalid floating-point operation";
+}
+
+std::string EnglishRefusalText(ErrorKind kind, std::string_view text) {
+    const std::string quoted = "'" + std::string(text) + "'";
+    // A mean or SD that reads as a number beyond the doubles: the window's message names no text.
+    if (kind == ErrorKind::Overflow)
+        return quoted + " is beyond the range of numbers (" + EnglishErrorText(kind) + ")";
+    return quoted + " is " + EnglishErrorText(kind);
 }
 
 std::string withFinalPeriod(std::string message) {

@@ -7,7 +7,9 @@
 
 namespace meandiff {
 
-double ReadRealField(std::string_view text) { return fp::toDouble(StrToFloat(text)); }
+double ReadRealField(std::string_view text, const NumberFormat& format) {
+    return fp::toDouble(StrToFloat(text, format));
+}
 
 FieldCheck CheckSizeField(std::string_view text, std::int32_t& field) {
     try {
@@ -20,12 +22,12 @@ FieldCheck CheckSizeField(std::string_view text, std::int32_t& field) {
 
 // A number that reads but lies beyond the double range (1e400) is refused too, with the overflow
 // message, so that the field and the record never disagree.
-FieldCheck CheckRealField(std::string_view text, double& field) {
+FieldCheck CheckRealField(std::string_view text, double& field, const NumberFormat& format) {
     try {
-        field = ReadRealField(text);
+        field = ReadRealField(text, format);
         return {};
     } catch (const Exception& e) { // a text that does not read, or a number beyond the doubles
-        return {false, ErrorText(e), FloatToStr(field), KindOf(e).value_or(ErrorKind::NotANumber)};
+        return {false, ErrorText(e), FloatToStr(field, format), KindOf(e).value_or(ErrorKind::NotANumber)};
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/errors.h"
 #include "engine/ext80/decimal.h"
+#include "engine/texts/errortexts.h"
 
 #include <array>
 #include <charconv>
@@ -10,11 +11,6 @@
 
 namespace meandiff {
 namespace {
-
-std::string& separatorSetting() {
-    static std::string separator = ".";
-    return separator;
-}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -81,37 +77,22 @@ void appendInt(std::string& out, int value) {
 }
 
 [[noreturn]] void notAFloat(std::string_view text) {
-    throw EConvertError(ErrorKind::NotANumber, "'" + std::string(text) + "' は浮動小数点数ではありません");
+    throw EConvertError(ErrorKind::NotANumber, NotAFloatText(text));
 }
 
 [[noreturn]] void notAnInteger(std::string_view text) {
-    throw EConvertError(ErrorKind::NotAnInteger, "'" + std::string(text) + "' は整数ではありません");
+    throw EConvertError(ErrorKind::NotAnInteger, NotAnIntegerText(text));
 }
 
 } // namespace
 
-const std::string& DecimalSeparator() { return separatorSetting(); }
-
-// A locale's separator is one character, but what a platform hands over may be longer (a string in
-// Qt, a part of a formatted number in a browser): its first character is the separator.
-void SetDecimalSeparator(std::string_view separator) {
-    if (separator.empty()) {
-        separatorSetting() = ".";
-        return;
-    }
-    std::size_t length = 1;
-    while (length < separator.size() && (static_cast<unsigned char>(separator[length]) & 0xC0) == 0x80)
-        ++length;
-    separatorSetting() = std::string(separator.substr(0, length));
-}
-
-std::string FloatToStr(fp::Ext value) {
+std::string FloatToStr(fp::Ext value, const NumberFormat& format) {
     std::string out;
-    AppendFloatToStr(out, value);
+    AppendFloatToStr(out, value, format);
     return out;
 }
 
-void AppendFloatToStr(std::string& out, fp::Ext value) {
+void AppendFloatToStr(std::string& out, fp::Ext value, const NumberFormat& format) {
     if (fp::isNaN(value)) {
         out += "NAN";
         return;
@@ -126,7 +107,7 @@ void AppendFloatToStr(std::string& out, fp::Ext value) {
     }
 
     const Decimal d = roundTo15(fp::abs(value));
-    const std::string& sep = DecimalSeparator();
+    const std::string_view sep = format.decimalSeparator();
     const char* digits = d.digits.data();
     const int n = d.count;
     const int e = d.exponent + 1; // digits before the decimal point
@@ -163,9 +144,8 @@ void AppendFloatToStr(std::string& out, fp::Ext value) {
 
 std::string IntToStr(std::int32_t value) { return std::to_string(value); }
 
-fp::Ext StrToFloat(std::string_view text) { return StrToFloat(text, DecimalSeparator()); }
-
-fp::Ext StrToFloat(std::string_view text, std::string_view sep) {
+fp::Ext StrToFloat(std::string_view text, const NumberFormat& format) {
+    const std::string_view sep = format.decimalSeparator();
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n && text[i] == ' ')

@@ -1,29 +1,25 @@
 #pragma once
 
 #include "engine/ext80/ext.h"
+#include "engine/texts/numberformat.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 // Number texts: every number the program shows or reads passes through these four
-// conversions, so they fix every character the user sees. Texts are UTF-8.
+// conversions, so they fix every character the user sees. Texts are UTF-8; reals are written and
+// read with the decimal separator of the format the caller passes.
 namespace meandiff {
-
-// The decimal separator used for writing and reading reals: one character (UTF-8), "." unless
-// the window sets the user's own. Setting takes the first character of what it is given, and "."
-// for nothing. No thousands separator is ever written or accepted.
-const std::string& DecimalSeparator();
-void SetDecimalSeparator(std::string_view separator);
 
 // General format with 15 significant digits: the exact value is rounded to 18 significant
 // digits (ties to even), then to 15 by its 16th digit (5 or more rounds up). Plain notation
 // for 0.0001 <= |x| < 1e15 after rounding, otherwise d.dddE[-]n. Zero of either sign is "0";
 // infinities are "INF" and "-INF", NaN is "NAN". Never fails.
-std::string FloatToStr(fp::Ext value);
+std::string FloatToStr(fp::Ext value, const NumberFormat& format);
 
 // FloatToStr appended to out: for writers of many numbers that reuse one buffer.
-void AppendFloatToStr(std::string& out, fp::Ext value);
+void AppendFloatToStr(std::string& out, fp::Ext value, const NumberFormat& format);
 
 // Decimal digits of a 32-bit signed integer, "-" when negative.
 std::string IntToStr(std::int32_t value);
@@ -32,11 +28,7 @@ std::string IntToStr(std::int32_t value);
 // digits with an optional separator and fraction, an optional exponent, spaces. "." reads 0 and "1E" reads 1;
 // the exponent stops being read at 500. Raises EConvertError "'text' は浮動小数点数ではありません" for
 // anything else, including a value beyond the 80-bit range.
-fp::Ext StrToFloat(std::string_view text);
-
-// StrToFloat with a given decimal separator instead of the setting: for the program's own texts,
-// which are always written with ".".
-fp::Ext StrToFloat(std::string_view text, std::string_view separator);
+fp::Ext StrToFloat(std::string_view text, const NumberFormat& format);
 
 // Text to a 32-bit signed integer: spaces, then an optional sign and decimal digits in range, or
 // an unsigned hexadecimal number after "$", "x", "X", "0x" or "0X" of at most FFFFFFFF whose

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/stats/testrecord.h"
+#include "engine/texts/numberformat.h"
 
 #include <optional>
 #include <string>
@@ -17,7 +18,8 @@ struct ResultTexts {
     std::string ConclusionText; // four (z test) or five lines, CR LF between them, none at the end
 };
 
-// The five number texts and the conclusion of a completed test. Pure; never fails.
-ResultTexts MakeResultTexts(const TestRecord& record);
+// The five number texts and the conclusion of a completed test, numbers in the given format. Pure;
+// never fails.
+ResultTexts MakeResultTexts(const TestRecord& record, const NumberFormat& format);
 
 } // namespace meandiff

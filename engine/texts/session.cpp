@@ -3,20 +3,16 @@
 #include "engine/stats/fparith.h"
 #include "engine/stats/testprocedure.h"
 #include "engine/texts/errortexts.h"
+#include "engine/texts/form.h"
 #include "engine/texts/numtext.h"
 
 #include <exception>
 #include <utility>
 
 namespace meandiff {
-namespace {
 
-constexpr std::array<std::string_view, 6> FieldNames{"NSamples1", "Mean1Edit", "Sd1Edit",
-                                                     "NSamples2", "Mean2Edit", "Sd2Edit"};
-
-} // namespace
-
-std::string_view FieldName(InputField field) { return FieldNames[static_cast<std::size_t>(field)]; }
+// The six input fields are the first six stops of Tab, in the order InputField lists them.
+std::string_view FieldName(InputField field) { return form::TabOrder[static_cast<std::size_t>(field)]; }
 
 std::optional<InputField> FieldNamed(std::string_view name) {
     for (const InputField field : InputFields)
@@ -25,31 +21,33 @@ std::optional<InputField> FieldNamed(std::string_view name) {
     return std::nullopt;
 }
 
-FieldCheck CheckField(TestRecord& record, InputField field, std::string_view text) {
+FieldCheck CheckField(TestRecord& record, InputField field, std::string_view text,
+                      const NumberFormat& format) {
     switch (field) {
     case InputField::NSamples1:
         return CheckSizeField(text, record.Count1);
     case InputField::NSamples2:
         return CheckSizeField(text, record.Count2);
     case InputField::Mean1Edit:
-        return CheckRealField(text, record.Mean1);
+        return CheckRealField(text, record.Mean1, format);
     case InputField::Mean2Edit:
-        return CheckRealField(text, record.Mean2);
+        return CheckRealField(text, record.Mean2, format);
     case InputField::Sd1Edit:
-        return CheckRealField(text, record.Sd1);
+        return CheckRealField(text, record.Sd1, format);
     case InputField::Sd2Edit:
-        return CheckRealField(text, record.Sd2);
+        return CheckRealField(text, record.Sd2, format);
     }
     return {};
 }
 
-RunReport RunAndReport(TestRecord& record, const WindowChoices& choices, RunControl* control) {
+RunReport RunAndReport(TestRecord& record, const WindowChoices& choices, const NumberFormat& format,
+                       RunControl* control) {
     using End = RunReport::End;
     TestRecord run = record;
     try {
         // The level items are the program's own texts, written with "." whatever the user's
         // separator, so reading one never fails; it is read as the window reads any number.
-        const TestChoices test{fp::toDouble(StrToFloat(choices.levelText, ".")), choices.twoSided,
+        const TestChoices test{fp::toDouble(StrToFloat(choices.levelText, ProgramFormat)), choices.twoSided,
                                choices.sdKnown};
         if (RunTest(run, test, control) == RunOutcome::GuardRefused)
             return {End::Refused, GuardMessage, {}, {}};
@@ -61,33 +59,15 @@ RunReport RunAndReport(TestRecord& record, const WindowChoices& choices, RunCont
         return {End::Failed, GeneralErrorText(e), {}, KindOf(e)};
     }
     record = std::move(run);
-    return {End::Done, {}, MakeResultTexts(record), {}};
+    return {End::Done, {}, MakeResultTexts(record, format), {}};
 }
 
 bool SetReportItem(ClipboardTexts& texts, std::string_view name, std::string value) {
-    const std::pair<std::string_view, std::string ClipboardTexts::*> items[] = {
-        {"NSamples1", &ClipboardTexts::NSamples1},
-        {"Mean1", &ClipboardTexts::Mean1},
-        {"Sd1", &ClipboardTexts::Sd1},
-        {"NSamples2", &ClipboardTexts::NSamples2},
-        {"Mean2", &ClipboardTexts::Mean2},
-        {"Sd2", &ClipboardTexts::Sd2},
-        {"SigLevel", &ClipboardTexts::SigLevel},
-        {"KindOfTest", &ClipboardTexts::KindOfTest},
-        {"FValue", &ClipboardTexts::FValue},
-        {"ProbF", &ClipboardTexts::ProbF},
-        {"TLabel", &ClipboardTexts::TLabel},
-        {"TValue", &ClipboardTexts::TValue},
-        {"ProbT", &ClipboardTexts::ProbT},
-        {"DegFree", &ClipboardTexts::DegFree},
-        {"Conclusion", &ClipboardTexts::Conclusion},
-    };
-    for (const auto& [itemName, member] : items)
-        if (itemName == name) {
-            texts.*member = std::move(value);
-            return true;
-        }
-    return false;
+    std::string* text = ClipboardText(texts, name);
+    if (!text)
+        return false;
+    *text = std::move(value);
+    return true;
 }
 
 } // namespace meandiff

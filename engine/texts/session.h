@@ -4,7 +4,9 @@
 #include "engine/stats/runcontrol.h"
 #include "engine/stats/testrecord.h"
 #include "engine/texts/clipboardreport.h"
+#include "engine/texts/errortexts.h"
 #include "engine/texts/fieldvalue.h"
+#include "engine/texts/numberformat.h"
 #include "engine/texts/resulttexts.h"
 
 #include <array>
@@ -29,9 +31,11 @@ std::string_view FieldName(InputField field);
 std::optional<InputField> FieldNamed(std::string_view name);
 
 // The check of a field's text when the focus leaves it: a size by the integer rules, a mean or a
-// standard deviation by the real ones. An accepted text is stored in the record's input; a refused
-// one leaves it and answers the error box's message and the text the field gets back.
-FieldCheck CheckField(TestRecord& record, InputField field, std::string_view text);
+// standard deviation by the real ones in the given format. An accepted text is stored in the
+// record's input; a refused one leaves it and answers the error box's message and the text the
+// field gets back.
+FieldCheck CheckField(TestRecord& record, InputField field, std::string_view text,
+                      const NumberFormat& format);
 
 // What the user chose in the window, read afresh for every run.
 struct WindowChoices {
@@ -39,9 +43,6 @@ struct WindowChoices {
     bool twoSided = true;
     bool sdKnown = false; // population SDs known: z test instead of the F and t tests
 };
-
-// The error box's text for a run refused because a sample has fewer than one value.
-inline constexpr const char* GuardMessage = "標本数が少なすぎます。";
 
 // How a run ended, and what the user reads of it.
 struct RunReport {
@@ -58,11 +59,14 @@ struct RunReport {
     std::optional<ErrorKind> error; // Failed: the kind of the engine's error that stopped the run
 };
 
-// One run of the test on the record's inputs with the window's choices. The run works on a copy and
-// commits it to the record only where it ends done or failed, as the window commits it. With a
-// control the run reports its progress there and stops at the next checkpoint once cancelled. Never
-// raises for the run's own errors; each is answered in the report.
-RunReport RunAndReport(TestRecord& record, const WindowChoices& choices, RunControl* control = nullptr);
+// One run of the test on the record's inputs with the window's choices, its result texts in the
+// given format. The run works on a copy and commits it to the record only where it ends done or
+// failed, as the window commits it. With a control the run reports its progress there and stops at
+// the next checkpoint once cancelled. Never raises for the run's own errors; each is answered in the
+// report. The format is a value of the caller's: a run on another thread reads nothing that the
+// thread which started it may change.
+RunReport RunAndReport(TestRecord& record, const WindowChoices& choices, const NumberFormat& format,
+                       RunControl* control = nullptr);
 
 // The report's items by their names ("NSamples1", "Mean1", ... "Conclusion", as ClipboardTexts
 // names them), for a front end that hands them over as names and texts. Returns false, changing

@@ -26,40 +26,55 @@ const std::string WorkedTsv =
     "pooled\t1.44\t0.289119731701092\t2.84869369397304\t18\t0.0106616676096133\trejected\t";
 const std::string Answers = "test,f,prob_f,statistic,df,p,verdict,error";
 
-// Every mode, every kind of error row, and CSV quoting, through standard input.
+// Every mode, every kind of error row, and CSV quoting, through standard input. The error column
+// speaks the user's language: English words for the window's errors, or the window's own Japanese.
 TEST(Batch, RunsEveryRowAndReportsEachErrorAsTheWindowWould) {
-    const Outcome r = run({"--window-only"}, "id,n1,mean1,sd1,n2,mean2,sd2,known_sd,sided\r\n"
-                                             "\"Smith, \"\"A\"\"\",9,48,6,11,41,5,0,2\r\n"
-                                             "welch,10,10,1,10,12,4,,\r\n"
-                                             "z,25,52,10,25,47,10,1,1\r\n"
-                                             "\"two\nlines\",abc,1,1,5,1,1,0,2\r\n"
-                                             "huge,5,1e400,1,5,1,1,0,2\r\n"
-                                             "guard,0,1,1,5,1,1,0,2\r\n"
-                                             "zero,5,1,0,5,2,0,1,2\r\n"
-                                             "flag,5,1,1,5,2,1,yes,2\r\n"
-                                             "short,1,2\r\n");
-    EXPECT_EQ(r.status, 1);
-    const std::vector<std::string> expected{
+    const std::string table = "id,n1,mean1,sd1,n2,mean2,sd2,known_sd,sided\r\n"
+                              "\"Smith, \"\"A\"\"\",9,48,6,11,41,5,0,2\r\n"
+                              "welch,10,10,1,10,12,4,,\r\n"
+                              "z,25,52,10,25,47,10,1,1\r\n"
+                              "\"two\nlines\",abc,1,1,5,1,1,0,2\r\n"
+                              "huge,5,1e400,1,5,1,1,0,2\r\n"
+                              "guard,0,1,1,5,1,1,0,2\r\n"
+                              "zero,5,1,0,5,2,0,1,2\r\n"
+                              "flag,5,1,1,5,2,1,yes,2\r\n"
+                              "short,1,2\r\n";
+    const std::vector<std::string> done{
         Header,
         "\"Smith, \"\"A\"\"\",9,48,6,11,41,5,0,2," + Worked,
         "welch,10,10,1,10,12,4,,,welch,16,0.000161879051741576,1.53392997769474,10.1206225680934,"
         "0.156054478872832,not rejected,",
         "z,25,52,10,25,47,10,1,1,z,,,1.76776695296637,,0.0385499358717709,rejected,",
         "\"two",
-        "lines\",abc,1,1,5,1,1,0,2,,,,,,,,'abc' は整数ではありません",
-        "huge,5,1e400,1,5,1,1,0,2,,,,,,,,浮動小数点数のオーバーフロー",
-        "guard,0,1,1,5,1,1,0,2,,,,,,,,標本数が少なすぎます。",
-        "zero,5,1,0,5,2,0,1,2,,,,,,,,0 による浮動小数点数除算.",
-        "flag,5,1,1,5,2,1,yes,2,,,,,,,,\"known_sd must be 0 or 1, not 'yes'\"",
-        "short,1,2,,,,,,,,,,,,,,row has 3 fields; the header has 9",
     };
-    // A table that came with CR LF goes out with CR LF.
-    std::string withCrLf;
-    for (const std::string& line : expected)
-        withCrLf += line + (line == "\"two" ? "\n" : "\r\n");
-    EXPECT_EQ(r.out, withCrLf);
+    const std::pair<Language, std::vector<std::string>> languages[] = {
+        {Language::English,
+         {"lines\",abc,1,1,5,1,1,0,2,,,,,,,,'abc' is not an integer",
+          "huge,5,1e400,1,5,1,1,0,2,,,,,,,,'1e400' is beyond the range of numbers (floating-point overflow)",
+          "guard,0,1,1,5,1,1,0,2,,,,,,,,the sample size is too small (below 1)",
+          "zero,5,1,0,5,2,0,1,2,,,,,,,,floating-point division by zero",
+          "flag,5,1,1,5,2,1,yes,2,,,,,,,,\"known_sd must be 0 or 1, not 'yes'\"",
+          "short,1,2,,,,,,,,,,,,,,row has 3 fields; the header has 9"}},
+        {Language::Japanese,
+         {"lines\",abc,1,1,5,1,1,0,2,,,,,,,,'abc' は整数ではありません",
+          "huge,5,1e400,1,5,1,1,0,2,,,,,,,,浮動小数点数のオーバーフロー",
+          "guard,0,1,1,5,1,1,0,2,,,,,,,,標本数が少なすぎます。",
+          "zero,5,1,0,5,2,0,1,2,,,,,,,,0 による浮動小数点数除算.",
+          "flag,5,1,1,5,2,1,yes,2,,,,,,,,known_sd は 0 か 1 です ('yes' ではありません)",
+          "short,1,2,,,,,,,,,,,,,,この行のフィールドは 3 個で、見出しは 9 個です"}},
+    };
+    for (const auto& [language, failed] : languages) {
+        const Outcome r = run({"--window-only"}, table, {language});
+        EXPECT_EQ(r.status, 1);
+        // A table that came with CR LF goes out with CR LF.
+        std::string withCrLf;
+        for (const std::vector<std::string>* part : {&done, &failed})
+            for (const std::string& line : *part)
+                withCrLf += line + (line == "\"two" ? "\n" : "\r\n");
+        EXPECT_EQ(r.out, withCrLf);
+    }
     // Each row not done is named on standard error with its line, in the user's language.
-    EXPECT_EQ(r.err,
+    EXPECT_EQ(run({"--window-only"}, table).err,
               "meandiff-batch: line 5: 'abc' is not an integer\n"
               "meandiff-batch: line 7: '1e400' is beyond the range of numbers (floating-point overflow)\n"
               "meandiff-batch: line 8: the sample size is too small (below 1)\n"
@@ -75,7 +90,7 @@ TEST(Batch, RowReproducesTheWindowsTexts) {
     record.Count1 = 7, record.Mean1 = -3.5, record.Sd1 = 1.25, record.Count2 = 30, record.Mean2 = 2.75,
     record.Sd2 = 0.5;
     RunTest(record, {0.01, false, false});
-    const ResultTexts t = MakeResultTexts(record);
+    const ResultTexts t = MakeResultTexts(record, ProgramFormat);
 
     const Outcome r = run({"--window-only", "--level=0.01", "--sided", "1"},
                           "n1,mean1,sd1,n2,mean2,sd2\n7,-3.5,1.25,30,2.75,0.5\n");
@@ -105,11 +120,11 @@ TEST(Batch, ReadsEveryKindOfTableAndKeepsEveryColumn) {
          {},
          ",Study, N1 ,Mean1,SD1,n2,mean2,sd2,\n0,a,9,48,6,11,41,5,\n",
          ",Study, N1 ,Mean1,SD1,n2,mean2,sd2,," + Answers + "\n0,a,9,48,6,11,41,5,," + Worked + "\n"},
-        {"level 0.1 refused",
+        {"level 0.1, which the window has no test for",
          {},
          six + ",level\n9,48,6,11,41,5,0.1\n",
          six + ",level," + Answers +
-             "\n9,48,6,11,41,5,0.1,,,,,,,,\"level must be 0.05 or 0.01, not '0.1'\"\n"},
+             "\n9,48,6,11,41,5,0.1,,,,,,,,the window tests at the levels 0.05 and 0.01 only\n"},
         {"a row with more fields than the header",
          {},
          six + "\n9,48,6,11,41,5,7\n",
@@ -144,7 +159,7 @@ TEST(Batch, ReadsEveryKindOfTableAndKeepsEveryColumn) {
          {},
          six + "\n\xEF\xBC\x99\xEF\xBD\x98,48,6,11,41,5\n",
          six + "," + Answers +
-             "\n\xEF\xBC\x99\xEF\xBD\x98,48,6,11,41,5,,,,,,,,'9\xEF\xBD\x98' は整数ではありません\n"},
+             "\n\xEF\xBC\x99\xEF\xBD\x98,48,6,11,41,5,,,,,,,,'9\xEF\xBD\x98' is not an integer\n"},
         {"known columns read from Japanese names; n1 under its own name is then the user's",
          {"--columns", "n1=例数1, mean1 = 平均1", "--columns=sd1=SD"},
          "n1,例数1,平均1,sd,n2,mean2,sd2\nx,9,48,6,11,41,5\n",
@@ -153,7 +168,7 @@ TEST(Batch, ReadsEveryKindOfTableAndKeepsEveryColumn) {
          {},
          "id," + six + "\nTV 32\" panel,9,48,6,11,41,5\nnext,0,1,1,1,1,1\n",
          "id," + six + "," + Answers + "\n\"TV 32\"\" panel\",9,48,6,11,41,5," + Worked +
-             "\nnext,0,1,1,1,1,1,,,,,,,,標本数が少なすぎます。\n"},
+             "\nnext,0,1,1,1,1,1,,,,,,,,the sample size is too small (below 1)\n"},
         {"old Mac line ends: a CR alone ends a record, and CR CR is a blank line",
          {},
          "id," + six + "\rA,9,48,6,11,41,5\r\rB,9,48,6,11,41,5",
@@ -199,9 +214,9 @@ TEST(Batch, ReadsWholeNumbersAndBooleansAsPandasWritesThem) {
         {"9,48,6,11,41,5,false,", Worked},
         {"25,52,10,25,47,10,True,1.0", "z,,,1.76776695296637,,0.0385499358717709,rejected,"},
         {"25,52,10,25,47,10,TRUE,1", "z,,,1.76776695296637,,0.0385499358717709,rejected,"},
-        {"9.5,48,6,11,41,5,0,2", ",,,,,,,'9.5' は整数ではありません"},
-        {"9.,48,6,11,41,5,0,2", ",,,,,,,'9.' は整数ではありません"},
-        {"$9.0,48,6,11,41,5,0,2", ",,,,,,,'$9.0' は整数ではありません"},
+        {"9.5,48,6,11,41,5,0,2", ",,,,,,,'9.5' is not an integer"},
+        {"9.,48,6,11,41,5,0,2", ",,,,,,,'9.' is not an integer"},
+        {"$9.0,48,6,11,41,5,0,2", ",,,,,,,'$9.0' is not an integer"},
         {"9,48,6,11,41,5,0.5,2", ",,,,,,,\"known_sd must be 0 or 1, not '0.5'\""},
         {"9,48,6,11,41,5,0,2.5", ",,,,,,,\"sided must be 1 or 2, not '2.5'\""},
     };
@@ -260,8 +275,8 @@ TEST(Batch, ATitleAboveTheHeaderIsNamed) {
 }
 
 // Full-width (U+3000) and no-break spaces (U+00A0, U+202F) around a number count as the spaces the
-// window takes there: before and after a mean or SD, before a size; after a size, like a space, they
-// are refused, as the window refuses "9 ".
+// window takes there: before and after a mean or SD, and around a size too, where the window's
+// integer rule would refuse the blanks after it.
 TEST(Batch, FullWidthAndNoBreakSpacesAroundANumberCountAsBlanks) {
     const std::string header = "n1,mean1,sd1,n2,mean2,sd2\n";
     const struct {
@@ -273,12 +288,12 @@ TEST(Batch, FullWidthAndNoBreakSpacesAroundANumberCountAsBlanks) {
          "11,41,\xE3\x80\x80\xE3\x80\x80"
          "5",
          Worked},
-        {"9\xE3\x80\x80,48,6,11,41,5", ",,,,,,,'9 ' は整数ではありません"},
-        {"9 ,48,6,11,41,5", ",,,,,,,'9 ' は整数ではありません"},
+        {"9\xE3\x80\x80,48,6,11,41,5", Worked},
+        {"9 ,48,6,11 ,41,5", Worked},
         {"9,4\xE3\x80\x80"
          "8,6,11,41,5",
          ",,,,,,,'4\xE3\x80\x80"
-         "8' は浮動小数点数ではありません"},
+         "8' is not a number"},
     };
     for (const auto& c : cases) {
         const Outcome r = run({"--window-only"}, header + c.row + "\n");
@@ -358,8 +373,8 @@ TEST_F(BatchFiles, ReadsTsvByItsExtensionAndWritesTsv) {
     record.Count1 = record.Count2 = 25, record.Mean1 = 52, record.Mean2 = 47, record.Sd1 = record.Sd2 = 10;
     RunTest(record, {0.05, true, true});
     EXPECT_EQ(lines(r.out).at(1), "25\t52\t10\t25\t47\t10\t1\tz\t\t\t1.76776695296637\t\t" +
-                                      MakeResultTexts(record).ProbTText + "\tnot rejected\t");
-    EXPECT_EQ(r.err, "meandiff-batch: 1 rows, 1 done, 0 with errors\n");
+                                      MakeResultTexts(record, ProgramFormat).ProbTText + "\tnot rejected\t");
+    EXPECT_EQ(r.err, "meandiff-batch: 1 row, 1 done, 0 with errors\n");
 }
 
 // -o writes a temporary file beside the output and names it only once the table is whole.
@@ -540,7 +555,7 @@ TEST(Batch, WindowOnlyLeavesOutTheStandardAnswers) {
     const std::string table = "n1,mean1,sd1,n2,mean2,sd2\n9,48,6,11,41,5\n";
     EXPECT_EQ(lines(run({}, table).out).at(0),
               "n1,mean1,sd1,n2,mean2,sd2," + Answers +
-                  ",diff,se,ci_low,ci_high,df_exact,p_exact,prob_f_exact,hedges_g,verdict_exact");
+                  ",diff,se,ci_low,ci_high,df_exact,p_exact,prob_f_exact,hedges_g,verdict_exact,test_exact");
     EXPECT_EQ(lines(run({"--window-only"}, table).out).at(0), "n1,mean1,sd1,n2,mean2,sd2," + Answers);
 }
 

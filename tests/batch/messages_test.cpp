@@ -1,4 +1,5 @@
 // What the user reads on standard error and in --help: the progress line and the language.
+#include "batch/rows.h"
 #include "batch/useroutput.h"
 #include "tests/batch/helpers.h"
 
@@ -27,7 +28,7 @@ TEST(Batch, ProgressShowsTheSumsOfALongRow) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.err, "\rmeandiff-batch: 0 rows, 0 rows/s; line 2 at ")) << r.err;
     EXPECT_TRUE(contains(r.err, "%\033[K\r")) << r.err;
-    const std::string end = "\r\033[Kmeandiff-batch: 1 rows, 1 done, 0 with errors\n";
+    const std::string end = "\r\033[Kmeandiff-batch: 1 row, 1 done, 0 with errors\n";
     EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), end.size())), end) << r.err;
 }
 
@@ -71,12 +72,73 @@ TEST(Batch, NoProgressLineWhereTheTableGoesToTheSameTerminal) {
         const Outcome r = run(c.args, table, environment);
         EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
         EXPECT_EQ(contains(r.err, "rows/s"), c.shown) << c.name << ": " << r.err;
-        EXPECT_TRUE(contains(r.err, "meandiff-batch: 1 rows, 1 done, 0 with errors\n")) << c.name;
+        EXPECT_TRUE(contains(r.err, "meandiff-batch: 1 row, 1 done, 0 with errors\n")) << c.name;
     }
     close(out);
     close(error);
     close(master);
     drain.join();
+}
+
+// The progress line tells the share of the input done and the time left where the input's size is
+// known: at a quarter of it after 10 s, 30 s more.
+TEST(Batch, ProgressTellsTheShareDoneAndTheTimeLeft) {
+    Progress p;
+    p.rows = 1000;
+    p.input = 250;
+    EXPECT_EQ(ProgressLine::Text(p, 10, 1000, Language::English),
+              "meandiff-batch: 1000 rows, 100 rows/s, 25% done, about 30 s left");
+    EXPECT_EQ(ProgressLine::Text(p, 10, 1000, Language::Japanese),
+              "meandiff-batch: 1000 行、毎秒 100 行、25% 完了、残り約 30 秒");
+    EXPECT_EQ(ProgressLine::Text(p, 10, 0, Language::English), "meandiff-batch: 1000 rows, 100 rows/s");
+    p.input = 10;
+    p.longRows = {{7, 0.5}};
+    EXPECT_EQ(ProgressLine::Text(p, 10, 1000, Language::English),
+              "meandiff-batch: 1000 rows, 100 rows/s, 1% done, about 17 min left; line 7 at 50%");
+    p.rows = 1;
+    p.input = 0;
+    p.longRows.clear();
+    EXPECT_EQ(ProgressLine::Text(p, 1, 1000, Language::English), "meandiff-batch: 1 row, 1 rows/s");
+}
+
+// Where the table's encoding lacks the words of the user's language, the error column holds the
+// English ones, and where it lacks a character of those (of a cell they quote), a "?" stands in for
+// each such character, however many bytes it has.
+TEST(Batch, TheErrorColumnFallsBackToEnglishAndOneStandInPerCharacter) {
+    CellCodec latin1(Encoding::Named("latin-1")), utf8(Encoding::Utf8);
+    const Message guard{"the sample size is too small (below 1)", "標本数が少なすぎます。"};
+    EXPECT_EQ(ErrorCellText(guard, Language::Japanese, utf8), "標本数が少なすぎます。");
+    EXPECT_EQ(ErrorCellText(guard, Language::Japanese, latin1), "the sample size is too small (below 1)");
+    const Message quoted{"'9\u4F8B\u00E9\U0001F600x' is not an integer",
+                         "'9\u4F8B\u00E9\U0001F600x' は整数ではありません"};
+    EXPECT_EQ(ErrorCellText(quoted, Language::Japanese, latin1), "'9?\xE9?x' is not an integer");
+    EXPECT_EQ(ErrorCellText(quoted, Language::English, latin1), "'9?\xE9?x' is not an integer");
+}
+
+// What the user reads says what it means: one row is a row; a message about the output names the
+// output alone, not after the input; the pointer to --help follows an error of the command line only;
+// Japanese puts no space between a list and its です.
+TEST_F(BatchFiles, MessagesSayWhatTheyMean) {
+    const std::string ok = write("ok.csv", "n1,mean1,sd1,n2,mean2,sd2,alternative\n9,48,6,11,41,5,up\n");
+    const std::string folder = (dir / "adir").string();
+    std::filesystem::create_directory(folder);
+    const Outcome one = run(
+        {"-o", (dir / "out.csv").string(), write("one.csv", "n1,mean1,sd1,n2,mean2,sd2\n9,48,6,11,41,5\n")});
+    EXPECT_EQ(one.err, "meandiff-batch: 1 row, 1 done, 0 with errors\n");
+    const Outcome toFolder = run({"-o", folder, ok});
+    EXPECT_EQ(toFolder.status, 2);
+    EXPECT_EQ(toFolder.err,
+              "meandiff-batch: '" + folder + "' is a folder; give -o the name of a file for the table\n");
+    const Outcome noColumns = run({write("bad.csv", "n1,mean1\n1,2\n")});
+    EXPECT_EQ(noColumns.err,
+              "meandiff-batch: " + (dir / "bad.csv").string() + ": missing column(s): sd1, n2, mean2, sd2\n");
+    const Outcome badOption = run({"--sided=3", ok});
+    EXPECT_EQ(badOption.err,
+              "meandiff-batch: --sided must be 1 or 2\n(meandiff-batch --help shows the usage)\n");
+    const Outcome japanese = run({ok}, {}, {Language::Japanese});
+    EXPECT_TRUE(contains(japanese.err,
+                         "alternative は two-sided、greater、less のどれかです ('up' ではありません)\n"))
+        << japanese.err;
 }
 
 // Messages on standard error in Japanese for a Japanese user; the table's own texts stay as they are.
@@ -104,8 +166,9 @@ TEST(Batch, SpeaksJapaneseToAJapaneseUser) {
         EXPECT_EQ(r.status, c.status) << c.message;
         EXPECT_TRUE(contains(r.err, c.message)) << r.err;
     }
+    // The error column speaks the user's language too.
     EXPECT_TRUE(contains(run({"--window-only"}, "n1,mean1,sd1,n2,mean2,sd2\n1,2\n", japanese).out,
-                         "row has 2 fields; the header has 6"));
+                         ",この行のフィールドは 2 個で、見出しは 6 個です\n"));
 }
 
 // Each row that fails is named on standard error with its line in the input, in the user's language,
@@ -133,8 +196,9 @@ TEST_F(BatchFiles, RowsThatFailAreNamedWithTheirLineInTheUsersLanguage) {
         const Outcome en = run({threads, "--window-only", file});
         EXPECT_EQ(en.status, 1);
         EXPECT_EQ(en.err, std::regex_replace(english, std::regex("in\\.csv"), file)) << threads;
-        EXPECT_TRUE(contains(en.out, ",'9.5' は整数ではありません\n")) << en.out;
+        EXPECT_TRUE(contains(en.out, ",'9.5' is not an integer\n")) << en.out;
         const Outcome ja = run({threads, "--window-only", file}, {}, {Language::Japanese});
+        EXPECT_TRUE(contains(ja.out, ",'9.5' は整数ではありません\n")) << ja.out;
         EXPECT_EQ(ja.err, std::regex_replace(japanese, std::regex("in\\.csv"), file)) << threads;
     }
 }
@@ -215,19 +279,56 @@ TEST(Batch, TheLanguageComesFromTheLocaleSettings) {
 TEST(Batch, HelpAndVersion) {
     const Outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* text :
-         {"Usage: meandiff-batch", "--window-only", "ties to even", "$10", "absolute value", "upper tail",
-          "--encoding=NAME", "--threads", "--columns", "Which column to act on: verdict_exact",
-          "alternative:", "--separator=,|;|tab", "--decimal=.|,", "|d ln p / d ln f|", "True",
-          "line 3: '9.5' is not an integer", "never replaced", "-o /dev/stdout"})
+    for (const char* text : {"Usage: meandiff-batch",
+                             "--window-only",
+                             "ties to even",
+                             "$10",
+                             "absolute value",
+                             "upper tail",
+                             "--encoding=NAME",
+                             "--threads",
+                             "--columns",
+                             "Which column to act on: verdict_exact",
+                             "alternative:",
+                             "--separator=,|;|tab",
+                             "--decimal=.|,",
+                             "|d ln p / d ln f|",
+                             "True",
+                             "line 3: '9.5' is not an integer",
+                             "never replaced",
+                             "-o /dev/stdout",
+                             "--standard-only",
+                             "--test=auto|welch|pooled",
+                             "--mu=MU",
+                             "test_exact",
+                             "#N/A",
+                             "1e+05",
+                             "write.table",
+                             "SIGKILL"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     EXPECT_FALSE(contains(help.out, "使い方"));
     const Outcome japanese = run({"--help"}, {}, {Language::Japanese});
     EXPECT_EQ(japanese.status, 0);
-    for (const char* text :
-         {"使い方: meandiff-batch", "偶数", "$10", "--encoding=名前", "--threads",
-          "判断に使う列: verdict_exact", "alternative:", "--separator=,|;|tab", "--decimal=.|,",
-          "|d ln p / d ln f|", "3 行目: '9.5' は整数ではありません", "-o /dev/stdout"})
+    for (const char* text : {"使い方: meandiff-batch",
+                             "偶数",
+                             "$10",
+                             "--encoding=名前",
+                             "--threads",
+                             "判断に使う列: verdict_exact",
+                             "alternative:",
+                             "--separator=,|;|tab",
+                             "--decimal=.|,",
+                             "|d ln p / d ln f|",
+                             "3 行目: '9.5' は整数ではありません",
+                             "-o /dev/stdout",
+                             "--standard-only",
+                             "--test=auto|welch|pooled",
+                             "--mu=差",
+                             "test_exact",
+                             "#N/A",
+                             "1e+05",
+                             "write.table",
+                             "SIGKILL"})
         EXPECT_NE(japanese.out.find(text), std::string::npos) << text;
     EXPECT_FALSE(contains(japanese.out, "Usage"));
     // The project's version, as CMake sets it.

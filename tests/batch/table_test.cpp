@@ -66,13 +66,14 @@ TEST(TableReader, TextThatIsNotUtf8StopsAtItsLine) {
 }
 
 // A CP932 table, as Excel's plain "CSV" writes it on Japanese Windows, with Japanese column names:
-// read with --encoding=cp932 and written back in CP932 with CR LF, the error texts too.
+// read with --encoding=cp932 and written back in CP932 with CR LF, a Japanese user's error texts too.
 TEST(TableReader, ReadsAndWritesCp932) {
     const std::string input =
         "id,\x97\xE1\x90\x94\x31,\x95\xBD\x8B\xCF\x31,sd1,n2,mean2,sd2\r\n" // 例数1, 平均1
         "\x93\x63\x92\x86,9,48,6,11,41,5\r\n"                               // 田中
         "g,0,1,1,5,1,1\r\n";
-    const Outcome r = run({"--window-only", "--encoding=cp932", "--columns=n1=例数1,mean1=平均1"}, input);
+    const Outcome r = run({"--window-only", "--encoding=cp932", "--columns=n1=例数1,mean1=平均1"}, input,
+                          {Language::Japanese});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out,
               "id,\x97\xE1\x90\x94\x31,\x95\xBD\x8B\xCF\x31,sd1,n2,mean2,sd2," + Answers +
@@ -118,7 +119,8 @@ std::string converted(const std::string& text, const char* to, const char* from 
 }
 
 // Any encoding iconv knows: the cells come back as they were, and the run's own texts are written in
-// the encoding; numbers are read whatever their cells' encoding, full-width digits too where it has them.
+// the encoding, a Japanese user's in Japanese where the encoding has it; numbers are read whatever
+// their cells' encoding, full-width digits too where it has them.
 TEST(TableReader, ReadsEveryEncodingThatIconvKnowsAndWritesItBack) {
     const struct {
         const char* encoding;
@@ -143,14 +145,17 @@ TEST(TableReader, ReadsEveryEncodingThatIconvKnowsAndWritesItBack) {
         const std::string rows[] = {id + ",9,48,6,11,41,5", id + "," + nine + ",48,6,11,41,5"};
         const Outcome r = run({"--window-only", std::string("--encoding=") + c.encoding},
                               "id," + Six + "\r\n" + rows[0] + "\r\n" + rows[1] + "\r\n" + id + ",1,2\r\n" +
-                                  id + ",0,48,6,11,41,5\r\n");
+                                  id + ",0,48,6,11,41,5\r\n",
+                              {Language::Japanese});
         EXPECT_EQ(r.status, 1) << c.encoding << ": " << r.err;
         // The window's message in the encoding where it holds Japanese, in English where it does not.
         const std::string guard = c.japanese ? converted("標本数が少なすぎます。", iconvName)
                                              : "the sample size is too small (below 1)";
+        const std::string fieldCount =
+            c.japanese ? converted("1,2,,,,,,,,,,,,この行のフィールドは 3 個で、見出しは 7 個です", iconvName)
+                       : "1,2,,,,,,,,,,,,row has 3 fields; the header has 7";
         EXPECT_EQ(r.out, "id," + Six + "," + Answers + "\r\n" + rows[0] + "," + Worked + "\r\n" + rows[1] +
-                             "," + Worked + "\r\n" + id +
-                             ",1,2,,,,,,,,,,,,row has 3 fields; the header has 7\r\n" + id +
+                             "," + Worked + "\r\n" + id + "," + fieldCount + "\r\n" + id +
                              ",0,48,6,11,41,5,,,,,,,," + guard + "\r\n")
             << c.encoding;
     }
@@ -285,18 +290,18 @@ TEST(TableReader, ReadsAndWritesEuropeanCsv) {
     const std::vector<std::string> expected{
         "id;n1;mean1;sd1;n2;mean2;sd2;level;test;f;prob_f;statistic;df;p;verdict;error;diff;se;ci_low;ci_"
         "high;"
-        "df_exact;p_exact;prob_f_exact;hedges_g;verdict_exact",
+        "df_exact;p_exact;prob_f_exact;hedges_g;verdict_exact;test_exact",
         "a;9;48;6;11;41;5;0,05;pooled;1,44;0,289119731701092;2,84869369397304;18;0,0106616676096133;rejected;"
         ";7;"
         "2,4572666463965005;1,8374743438364094;12,162525656163591;18;0,010661667609613242;0,"
         "28911973170109156;"
-        "1,2261633964558032;rejected",
+        "1,2261633964558032;rejected;pooled",
         "b;9,0;48,5;6,25;11;41;5;0,01;pooled;1,5625;0,249870274672024;2,98496231131986;18;0,"
         "00794076067566877;"
         "rejected;;7,5;2,51259453814803;0,2676461898127389;14,732353810187261;18;0,007940760675668766;"
-        "0,24987027467202436;1,284817505540895;rejected",
+        "0,24987027467202436;1,284817505540895;rejected;pooled",
         // A point is no decimal sign here, as in the window where the user's sign is a comma.
-        "c;9;48.5;6;11;41;5;0,05;;;;;;;;'48.5' は浮動小数点数ではありません;;;;;;;;;",
+        "c;9;48.5;6;11;41;5;0,05;;;;;;;;'48.5' is not a number;;;;;;;;;;",
     };
     EXPECT_EQ(lines(r.out), [&] {
         std::vector<std::string> withCr;
@@ -304,14 +309,69 @@ TEST(TableReader, ReadsAndWritesEuropeanCsv) {
             withCr.push_back(line + "\r");
         return withCr;
     }());
-    // The window's numbers are the same as with a point, its sign aside; the setting is the run's only.
-    EXPECT_EQ(DecimalSeparator(), ".");
     // With commas between fields too, numbers with a decimal comma are quoted.
     const Outcome commas =
         run({"--decimal=,", "--window-only"}, "n1,mean1,sd1,n2,mean2,sd2\n9,\"48,0\",6,11,41,5\n");
     EXPECT_EQ(lines(commas.out).at(1),
               "9,\"48,0\",6,11,41,5,pooled,\"1,44\",\"0,289119731701092\",\"2,84869369397304\",18,"
               "\"0,0106616676096133\",rejected,");
+}
+
+// R's write.table writes a quote inside a quoted field after a backslash: read as one quote wherever
+// the doubled reading cannot be meant, and written back as it came. A backslash before a quote that
+// closes a field, or before a doubled quote, keeps its doubled reading.
+TEST(TableReader, ReadsQuotesEscapedWithABackslashAsRWritesThem) {
+    const struct {
+        const char* name;
+        std::string field; // as the table holds it
+        std::string read;
+        bool backslashed;
+    } cases[] = {
+        {"in the middle", "\"a \\\"q\\\" b\"", "a \"q\" b", true},
+        {"at the end", "\"say \\\"hi\\\"\"", "say \"hi\"", true},
+        {"at the start", "\"\\\"x\"", "\"x", true},
+        {"with a separator after it inside", "\"a \\\"q, b\\\"\"", "a \"q, b\"", true},
+        {"a backslash before the closing quote", "\"C:\\dir\\\"", "C:\\dir\\", false},
+        {"a backslash before a doubled quote", "\"x\\\"\"y\"", "x\\\"y", false},
+        {"a doubled quote", "\"a \"\"q\"\" b\"", "a \"q\" b", false},
+    };
+    // A field that came with backslashes and holds a quote before a line break goes out with its
+    // quotes doubled, which reads back the same.
+    std::string written;
+    AppendField(written, "a \"q\"\r\"b\"", TableFormat::Csv, true, Quoting::Backslash);
+    EXPECT_EQ(written, "\"a \"\"q\"\"\r\"\"b\"\"\"");
+    for (const auto& c : cases) {
+        std::istringstream in(c.field + ",1\n");
+        TableReader reader(in, TableFormat::Csv);
+        std::vector<std::string> fields;
+        ASSERT_TRUE(reader.next(fields)) << c.name;
+        EXPECT_EQ(fields, (std::vector<std::string>{c.read, "1"})) << c.name;
+        EXPECT_EQ(reader.backslashed(),
+                  c.backslashed ? std::vector<std::size_t>{0} : std::vector<std::size_t>{})
+            << c.name;
+        // Written back: as it came where it came with backslashes, read back the same either way.
+        std::string written;
+        AppendField(written, fields[0], TableFormat::Csv, true,
+                    c.backslashed ? Quoting::Backslash : Quoting::Doubled);
+        if (c.backslashed) {
+            EXPECT_EQ(written, c.field) << c.name;
+        }
+        EXPECT_EQ(records(written + "\n", TableFormat::Csv).at(0).at(0), c.read) << c.name;
+    }
+    // Through a run: the cells with escaped quotes come back byte for byte, the others as before.
+    const std::string table = "\"id\",\"note\",n1,mean1,sd1,n2,mean2,sd2\n"
+                              "\"a \\\"q\\\" b\",\"x \"\"y\"\"\",9,48,6,11,41,5\n";
+    EXPECT_EQ(lines(run({"--window-only"}, table).out).at(1),
+              "\"a \\\"q\\\" b\",\"x \"\"y\"\"\",9,48,6,11,41,5," + Worked);
+    // The reader looks past a quote across the ends of the pieces it reads the input in: ids of one
+    // to four letters shift every later quote by a byte against them.
+    std::string many = "id," + Six + "\n", expected = "id," + Six + "," + Answers + "\n";
+    for (int i = 0; many.size() < 300'000; ++i) {
+        const std::string row = "\"" + std::string(1 + i % 4, 'x') + "\\\"q\\\"\",9,48,6,11,41,5";
+        many += row + "\n";
+        expected += row + "," + Worked + "\n";
+    }
+    EXPECT_TRUE(run({"--window-only"}, many).out == expected);
 }
 
 // A character that an encoding converted whole lacks stops the output with a message that shows that

@@ -96,7 +96,7 @@ void calcRow(std::string& out, const std::vector<std::string>& f) {
     std::string outcome = "completed";
     // A refused entry shows its message and gets the field's value back in its normal form.
     const auto check = [&](std::string& text, InputField field) {
-        const FieldCheck result = CheckField(r, field, text);
+        const FieldCheck result = CheckField(r, field, text, ProgramFormat);
         if (!result.accepted) {
             outcome = outcome == "completed" ? "refused:" : outcome;
             outcome += ' ' + result.message;
@@ -113,11 +113,12 @@ void calcRow(std::string& out, const std::vector<std::string>& f) {
         // The run itself, not the session's report of it, so that an error reads without the
         // general error display's period, as the rows always have.
         try {
-            const TestChoices choices{fp::toDouble(StrToFloat(w.SigLevel, ".")), f[8] != "1", f[9] == "1"};
+            const TestChoices choices{fp::toDouble(StrToFloat(w.SigLevel, ProgramFormat)), f[8] != "1",
+                                      f[9] == "1"};
             if (RunTest(r, choices) == RunOutcome::GuardRefused) {
                 outcome = std::string("guard: ") + GuardMessage;
             } else {
-                const ResultTexts t = MakeResultTexts(r);
+                const ResultTexts t = MakeResultTexts(r, ProgramFormat);
                 w.FValue = t.FValueText.value_or(w.FValue);
                 w.ProbF = t.ProbFText.value_or(w.ProbF);
                 w.TValue = t.TValueText;
@@ -144,7 +145,7 @@ void calcRow(std::string& out, const std::vector<std::string>& f) {
 template <typename Call> void valueRow(std::string& out, Call call) {
     try {
         const fp::Ext value = call();
-        out += '\t' + FloatToStr(value) + '\t' + hexOf(value);
+        out += '\t' + FloatToStr(value, ProgramFormat) + '\t' + hexOf(value);
     } catch (const Exception& e) {
         out += std::string("\terror: ") + ErrorText(e);
     }
@@ -170,16 +171,16 @@ void tableRow(std::string& out, const std::vector<std::string>& f) {
         calcRow(out, f);
     } else if (kind == "normal") {
         need(2);
-        valueRow(out, [&] { return NormalProb(StrToFloat(f[1])); });
+        valueRow(out, [&] { return NormalProb(StrToFloat(f[1], ProgramFormat)); });
     } else if (kind == "t") {
         need(3);
-        valueRow(out, [&] { return TProb(StrToInt(f[1]), StrToFloat(f[2])); });
+        valueRow(out, [&] { return TProb(StrToInt(f[1]), StrToFloat(f[2], ProgramFormat)); });
     } else if (kind == "f") {
         need(4);
-        valueRow(out, [&] { return FProb(StrToInt(f[1]), StrToInt(f[2]), StrToFloat(f[3])); });
+        valueRow(out, [&] { return FProb(StrToInt(f[1]), StrToInt(f[2]), StrToFloat(f[3], ProgramFormat)); });
     } else if (kind == "real") {
         need(2);
-        valueRow(out, [&] { return StrToFloat(f[1]); });
+        valueRow(out, [&] { return StrToFloat(f[1], ProgramFormat); });
     } else if (kind == "int") {
         need(2);
         try {

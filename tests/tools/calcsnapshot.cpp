@@ -40,7 +40,7 @@ void print(double v) { std::printf("\t%a", v); }
 void calculate(long i, TestRecord r, const WindowChoices& choices) {
     std::printf("%ld\t%d\t%d\t%a\t%a\t%a\t%a\t%s\t%d\t%d", i, r.Count1, r.Count2, r.Mean1, r.Mean2, r.Sd1,
                 r.Sd2, choices.levelText.c_str(), choices.twoSided, choices.sdKnown);
-    const RunReport report = RunAndReport(r, choices);
+    const RunReport report = RunAndReport(r, choices, ProgramFormat);
     const std::string outcome = report.end == RunReport::End::Done      ? "completed"
                                 : report.end == RunReport::End::Refused ? "guard"
                                                                         : "error: " + report.message;

@@ -196,10 +196,7 @@ private slots:
     // With the user's decimal comma the window calculates and writes its numbers with a comma; the
     // level items are the program's own texts and read as they are.
     void commaLocaleCalculatesTheWorkedExample() {
-        struct Comma {
-            Comma() { meandiff::SetDecimalSeparator(","); }
-            ~Comma() { meandiff::SetDecimalSeparator("."); }
-        } comma;
+        const UsersLocale comma(QLocale(QLocale::German, QLocale::Germany));
         enterInputs({"9", "48", "6", "11", "41", "5,0"});
         click(form->CalcBtn);
         QCOMPARE(boxes(), QStringList{});

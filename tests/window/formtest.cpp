@@ -2,7 +2,25 @@
 
 #include "window/platform/helpviewer.h"
 
+#include <QEvent>
 #include <QTextBrowser>
+
+namespace {
+void announceLocaleChange() {
+    QEvent changed(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &changed);
+}
+} // namespace
+
+UsersLocale::UsersLocale(const QLocale& locale) {
+    QLocale::setDefault(locale);
+    announceLocaleChange();
+}
+
+UsersLocale::~UsersLocale() {
+    QLocale::setDefault(before_);
+    announceLocaleChange();
+}
 
 void FormTest::init() {
     owned = std::make_unique<TForm1>();

@@ -7,11 +7,25 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QObject>
 #include <QStringList>
 #include <QTest>
 
 #include <memory>
+
+// A user with another locale for as long as it lives: the application is told that the locale
+// changed, as the system tells it, and is told again when it goes back.
+class UsersLocale {
+public:
+    explicit UsersLocale(const QLocale& locale);
+    ~UsersLocale();
+    UsersLocale(const UsersLocale&) = delete;
+    UsersLocale& operator=(const UsersLocale&) = delete;
+
+private:
+    QLocale before_;
+};
 
 // Base of the window tests: a fresh main window for every test, driven as a user would (typing,
 // Tab, clicks). Every modal box is answered by the answerer and shows up in boxes(); a box that no

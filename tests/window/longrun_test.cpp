@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -161,6 +162,25 @@ private slots:
         click(form->CalcBtn); // done
         QCOMPARE(form->DegFreeEdit->text(), QStringLiteral("18"));
         QCOMPARE(cursors(), normal);
+    }
+
+    // A run writes its texts in the format the locale had when it started: a locale that changes
+    // meanwhile, as the system announces it on this thread, changes the next run's texts, and the
+    // worker reads nothing that this thread writes (the ThreadSanitizer build runs this case).
+    void localeChangedDuringARunChangesOnlyTheNextRunsTexts() {
+        enterInputs({"30000000", "1", "1", "30000000", "0", "1.0001"}); // a fifth of a second
+        form->ProgressDelay = std::chrono::milliseconds(0);
+        std::optional<UsersLocale> comma;
+        QVERIFY(calculateWithBox(
+            [&](TProgressBox*) { comma.emplace(QLocale(QLocale::German, QLocale::Germany)); }));
+        QCOMPARE(form->FValueEdit->text(), QStringLiteral("1.00020001"));
+        QVERIFY(form->ConclusionLabel->text().contains(QStringLiteral("有意水準 0.05 で")));
+
+        QTRY_VERIFY(form->isActiveWindow());
+        enterInputs({"9", "48", "6", "11", "41", "5"});
+        click(form->CalcBtn);
+        QCOMPARE(form->ProbFEdit->text(), QStringLiteral("0,289119731701092"));
+        QVERIFY(form->ConclusionLabel->text().contains(QStringLiteral("有意水準 0,05 で")));
     }
 
     void closingTheWindowDuringARunEndsIt() {

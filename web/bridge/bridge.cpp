@@ -1,15 +1,17 @@
 #include "web/bridge/bridge.h"
 
 #include "engine/stats/runcontrol.h"
-#include "engine/stats/testrecord.h"
 #include "engine/texts/clipboardreport.h"
+#include "engine/texts/form.h"
 #include "engine/texts/fullwidth.h"
+#include "engine/texts/numberformat.h"
 #include "engine/texts/numtext.h"
 #include "engine/texts/resulttexts.h"
 #include "engine/texts/session.h"
+#include "web/bridge/json.h"
 
+#include <array>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,213 +26,139 @@ EM_JS(void, md_js_progress, (double done, double toDo), {
 });
 #endif
 
+namespace meandiff::web {
 namespace {
 
-using namespace meandiff;
-
 TestRecord record;
+std::string request;
 std::string answer;
 
-const char* give(std::string text) {
-    answer = std::move(text);
-    return answer.c_str();
+std::string error(std::string_view what) { return JsonObject().text("error", what).done(); }
+
+// The number format of the page that sent the request: its decimal separator, "." where it states
+// none. Each request states it, so neither engine, the page's or the worker's, keeps one.
+NumberFormat formatOf(const JsonValue& call) {
+    const JsonValue* separator = call.member("separator");
+    return separator && separator->string() ? NumberFormat::WithSeparator(*separator->string())
+                                            : ProgramFormat;
 }
 
-std::string_view view(const char* text, std::size_t size) { return {text, size}; }
-
-// A JSON string: quotes, backslashes and control characters escaped; other bytes as they are, so
-// UTF-8 stays UTF-8.
-void appendJson(std::string& out, std::string_view text) {
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            constexpr char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[byte >> 4];
-            out += hex[byte & 15];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
+const std::string* textOf(const JsonValue& call, std::string_view name) {
+    const JsonValue* v = call.member(name);
+    return v ? v->string() : nullptr;
 }
 
-class JsonObject {
-public:
-    JsonObject& text(std::string_view name, std::string_view value) {
-        key(name);
-        appendJson(text_, value);
-        return *this;
-    }
-    JsonObject& optionalText(std::string_view name, const std::optional<std::string>& value) {
-        if (value)
-            return text(name, *value);
-        key(name);
-        text_ += "null";
-        return *this;
-    }
-    JsonObject& flag(std::string_view name, bool value) {
-        key(name);
-        text_ += value ? "true" : "false";
-        return *this;
-    }
-    std::string done() { return text_ + '}'; }
-
-private:
-    void key(std::string_view name) {
-        text_ += text_.size() > 1 ? "," : "";
-        appendJson(text_, name);
-        text_ += ':';
-    }
-    std::string text_ = "{";
-};
-
-// The record's fields in a fixed order, each as hexadecimal digits: doubles and integers by their
-// bits, texts by their bytes; fields separated by ";". Exact and independent of any locale.
-constexpr char Hex[] = "0123456789abcdef";
-
-void putBits(std::string& out, std::uint64_t bits, int digits) {
-    for (int i = digits - 1; i >= 0; --i)
-        out += Hex[(bits >> (4 * i)) & 15];
-    out += ';';
-}
-void put(std::string& out, double v) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    putBits(out, bits, 16);
-}
-void put(std::string& out, std::int32_t v) { putBits(out, static_cast<std::uint32_t>(v), 8); }
-void put(std::string& out, bool v) { putBits(out, v ? 1 : 0, 1); }
-void put(std::string& out, TestKind v) { put(out, static_cast<std::int32_t>(v)); }
-void put(std::string& out, const std::string& v) {
-    for (const char c : v) {
-        out += Hex[static_cast<unsigned char>(c) >> 4];
-        out += Hex[static_cast<unsigned char>(c) & 15];
-    }
-    out += ';';
+std::string inputs() {
+    return JsonObject()
+        .int32("Count1", record.Count1)
+        .int32("Count2", record.Count2)
+        .real("Mean1", record.Mean1)
+        .real("Mean2", record.Mean2)
+        .real("Sd1", record.Sd1)
+        .real("Sd2", record.Sd2)
+        .done();
 }
 
-template <typename Visit> void eachField(TestRecord& r, Visit&& visit) {
-    visit(r.Count1), visit(r.Count2), visit(r.Mean1), visit(r.Mean2), visit(r.Sd1), visit(r.Sd2);
-    visit(r.PooledSd), visit(r.Var1), visit(r.Var2), visit(r.ZValue), visit(r.FValue);
-    visit(r.EqualVariance), visit(r.TValue), visit(r.DegFree), visit(r.FDegFree1), visit(r.FDegFree2);
-    visit(r.ProbT), visit(r.ProbF), visit(r.SigLevelValue), visit(r.FTestLevel);
-    visit(r.VarianceVerdict), visit(r.NullVerdict), visit(r.TestMode);
+// The inputs of another record, all six or none.
+bool takeInputs(const JsonValue& given) {
+    const auto count = [&given](std::string_view name) {
+        const JsonValue* v = given.member(name);
+        return v ? v->int32() : std::nullopt;
+    };
+    const auto real = [&given](std::string_view name) {
+        const JsonValue* v = given.member(name);
+        return v ? v->real() : std::nullopt;
+    };
+    const auto c1 = count("Count1"), c2 = count("Count2");
+    const auto m1 = real("Mean1"), m2 = real("Mean2"), s1 = real("Sd1"), s2 = real("Sd2");
+    if (!c1 || !c2 || !m1 || !m2 || !s1 || !s2)
+        return false;
+    record.Count1 = *c1, record.Count2 = *c2;
+    record.Mean1 = *m1, record.Mean2 = *m2, record.Sd1 = *s1, record.Sd2 = *s2;
+    return true;
 }
 
-class FieldReader {
-public:
-    explicit FieldReader(std::string_view text) : text_(text) {}
-    bool ok() const { return ok_ && text_.empty(); }
-
-    void operator()(double& v) {
-        const std::uint64_t b = bits(16);
-        std::memcpy(&v, &b, sizeof v);
+// A JSON array of texts.
+template <typename Texts> std::string textArray(const Texts& texts) {
+    std::string out = "[";
+    for (const std::string_view text : texts) {
+        if (out.size() > 1)
+            out += ',';
+        appendJsonString(out, text);
     }
-    void operator()(std::int32_t& v) { v = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits(8))); }
-    void operator()(bool& v) { v = bits(1) != 0; }
-    void operator()(TestKind& v) { v = static_cast<TestKind>(static_cast<std::int32_t>(bits(8))); }
-    void operator()(std::string& v) {
-        const std::string_view digits = next();
-        v.clear();
-        if (digits.size() % 2 != 0)
-            ok_ = false;
-        for (std::size_t i = 0; ok_ && i + 1 < digits.size(); i += 2)
-            v += static_cast<char>(value(digits.substr(i, 2)));
-    }
-
-private:
-    std::string_view next() {
-        const std::size_t end = text_.find(';');
-        if (end == std::string_view::npos) {
-            ok_ = false;
-            return {};
-        }
-        const std::string_view field = text_.substr(0, end);
-        text_.remove_prefix(end + 1);
-        return field;
-    }
-    std::uint64_t bits(std::size_t digits) {
-        const std::string_view field = next();
-        if (field.size() != digits)
-            ok_ = false;
-        return value(field);
-    }
-    std::uint64_t value(std::string_view digits) {
-        std::uint64_t v = 0;
-        for (const char c : digits) {
-            const char* at = std::strchr(Hex, c);
-            if (c == 0 || !at) {
-                ok_ = false;
-                return 0;
-            }
-            v = v << 4 | static_cast<std::uint64_t>(at - Hex);
-        }
-        return v;
-    }
-
-    std::string_view text_;
-    bool ok_ = true;
-};
-
-} // namespace
-
-extern "C" {
-
-const char* md_narrow(const char* text, std::size_t size) { return give(NarrowNumberText(view(text, size))); }
-
-const char* md_entered(const char* text, std::size_t size) {
-    return give(EnteredNumberText(view(text, size)));
+    return out + ']';
 }
 
-const char* md_check_field(const char* field, std::size_t fieldSize, const char* text, std::size_t size) {
-    const std::optional<InputField> named = FieldNamed(view(field, fieldSize));
-    if (!named)
-        return give("{\"accepted\":false,\"message\":\"unknown field\",\"restored\":\"\"}");
-    const FieldCheck check = CheckField(record, *named, view(text, size));
+// The form as the page shows it, from its one description.
+std::string form() {
+    std::array<std::string_view, InputFields.size()> inputFields;
+    for (std::size_t i = 0; i < InputFields.size(); ++i)
+        inputFields[i] = FieldName(InputFields[i]);
+    JsonObject reportTexts;
+    for (const form::ReportText& text : form::ReportTexts)
+        reportTexts.text(text.name, text.control);
+    return JsonObject()
+        .json("tabOrder", textArray(form::TabOrder))
+        .json("inputFields", textArray(inputFields))
+        .json("reportTexts", reportTexts.done())
+        .json(
+            "statisticLabels",
+            JsonObject().text("t", form::StatisticLabel(false)).text("z", form::StatisticLabel(true)).done())
+        .text("initialInput", form::InitialInput)
+        .text("initialConclusion", form::InitialConclusion)
+        .json("levelItems", textArray(form::LevelItems))
+        .json("kindItems", textArray(form::KindItems))
+        .text("copiedMessage", form::CopiedMessage)
+        .int32("progressDelay", static_cast<std::int32_t>(form::ProgressDelay.count()))
+        .int32("progressInterval", static_cast<std::int32_t>(form::ProgressInterval.count()))
+        .done();
+}
+
+std::string checkField(const JsonValue& call) {
+    const std::string* name = textOf(call, "field");
+    const std::string* text = textOf(call, "text");
+    const std::optional<InputField> field = name ? FieldNamed(*name) : std::nullopt;
+    if (!field || !text)
+        return error("checkField needs a field and a text");
+    const FieldCheck check = CheckField(record, *field, *text, formatOf(call));
     JsonObject out;
     out.flag("accepted", check.accepted);
     if (!check.accepted)
         out.text("message", check.message).text("restored", check.restored);
-    return give(out.done());
+    return out.done();
 }
 
-void md_set_decimal_separator(const char* text, std::size_t size) { SetDecimalSeparator(view(text, size)); }
-
-const char* md_save_record() {
-    std::string out;
-    eachField(record, [&out](auto& field) { put(out, field); });
-    return give(out);
-}
-
-int md_load_record(const char* text, std::size_t size) {
-    TestRecord loaded;
-    FieldReader reader(view(text, size));
-    eachField(loaded, reader);
-    if (!reader.ok())
-        return 0;
-    record = loaded;
-    return 1;
-}
-
-const char* md_run(const char* level, std::size_t levelSize, int twoSided, int sdKnown) {
-    const WindowChoices choices{std::string(view(level, levelSize)), twoSided != 0, sdKnown != 0};
+std::string run(const JsonValue& call) {
+    const std::string* level = textOf(call, "level");
+    const JsonValue* twoSided = call.member("twoSided");
+    const JsonValue* sdKnown = call.member("sdKnown");
+    if (!level || !twoSided || !twoSided->boolean() || !sdKnown || !sdKnown->boolean())
+        return error("run needs a level, twoSided and sdKnown");
+    if (const JsonValue* given = call.member("inputs"); given && !takeInputs(*given))
+        return error("run's inputs are not a record's");
+    const WindowChoices choices{*level, *twoSided->boolean(), *sdKnown->boolean()};
     RunControl control;
 #ifdef __EMSCRIPTEN__
     control.onProgress([&control] {
         md_js_progress(static_cast<double>(control.termsDone()), static_cast<double>(control.termsToDo()));
     });
 #endif
-    const RunReport report = RunAndReport(record, choices, &control);
+    const RunReport report = RunAndReport(record, choices, formatOf(call), &control);
     JsonObject out;
     switch (report.end) {
-    case RunReport::End::Done:
-        out.text("outcome", "completed");
+    case RunReport::End::Done: {
+        const ResultTexts& t = report.results;
+        out.text("outcome", "completed")
+            .json("texts", JsonObject()
+                               .optionalText("FValue", t.FValueText)
+                               .optionalText("ProbF", t.ProbFText)
+                               .text("TValue", t.TValueText)
+                               .optionalText("DegFree", t.DegFreeText)
+                               .text("ProbT", t.ProbTText)
+                               .text("Conclusion", t.ConclusionText)
+                               .done());
         break;
+    }
     case RunReport::End::Refused:
         out.text("outcome", "guard").text("message", report.message);
         break;
@@ -241,46 +169,64 @@ const char* md_run(const char* level, std::size_t levelSize, int twoSided, int s
         out.text("outcome", "cancelled");
         break;
     }
-    return give(out.done());
+    return out.done();
 }
 
-const char* md_result_texts() {
-    const ResultTexts t = MakeResultTexts(record);
-    return give(JsonObject()
-                    .optionalText("FValue", t.FValueText)
-                    .optionalText("ProbF", t.ProbFText)
-                    .text("TValue", t.TValueText)
-                    .optionalText("DegFree", t.DegFreeText)
-                    .text("ProbT", t.ProbTText)
-                    .text("Conclusion", t.ConclusionText)
-                    .done());
-}
-
-const char* md_report(const char* items, std::size_t size) {
-    std::string_view rest = view(items, size);
-    // The next text of the buffer, after its length; nothing once the buffer is used up or cut short.
-    const auto next = [&rest]() -> std::optional<std::string_view> {
-        if (rest.size() < 4)
-            return std::nullopt;
-        std::uint32_t length = 0;
-        for (int i = 3; i >= 0; --i)
-            length = length << 8 | static_cast<unsigned char>(rest[static_cast<std::size_t>(i)]);
-        rest.remove_prefix(4);
-        if (length > rest.size())
-            return std::nullopt;
-        const std::string_view text = rest.substr(0, length);
-        rest.remove_prefix(length);
-        return text;
-    };
+std::string report(const JsonValue& call) {
+    const JsonValue* items = call.member("items");
+    if (!items || items->kind() != JsonValue::Kind::Object)
+        return error("report needs its items");
     ClipboardTexts texts;
-    while (const auto name = next()) {
-        const auto text = next();
-        if (!text)
-            break;
-        SetReportItem(texts, *name, std::string(*text));
-    }
-    return give(MakeClipboardReport(texts));
+    for (std::size_t i = 0; i < items->names().size(); ++i)
+        if (const std::string* text = items->values()[i].string())
+            SetReportItem(texts, items->names()[i], *text);
+    return JsonObject().text("text", MakeClipboardReport(texts)).done();
 }
 
-std::size_t md_answer_size() { return answer.size(); }
+std::string answerTo(std::string_view text) {
+    const std::optional<JsonValue> call = JsonValue::parse(text);
+    const std::string* name = call ? textOf(*call, "call") : nullptr;
+    if (!name)
+        return error("not a request");
+    if (*name == "narrow" || *name == "entered") {
+        const std::string* given = textOf(*call, "text");
+        if (!given)
+            return error("no text");
+        return JsonObject()
+            .text("text", *name == "narrow" ? NarrowNumberText(*given) : EnteredNumberText(*given))
+            .done();
+    }
+    if (*name == "form")
+        return form();
+    if (*name == "checkField")
+        return checkField(*call);
+    if (*name == "inputs")
+        return inputs();
+    if (*name == "run")
+        return run(*call);
+    if (*name == "report")
+        return report(*call);
+    return error("no such call");
+}
+
+} // namespace
+
+const TestRecord& BridgeRecord() { return record; }
+
+} // namespace meandiff::web
+
+extern "C" {
+
+char* md_request(std::size_t size) {
+    meandiff::web::request.resize(size);
+    return meandiff::web::request.data();
+}
+
+const char* md_call(std::size_t size) {
+    using namespace meandiff::web;
+    answer = answerTo(std::string_view(request).substr(0, size));
+    return answer.c_str();
+}
+
+std::size_t md_answer_size() { return meandiff::web::answer.size(); }
 }

@@ -1,49 +1,57 @@
 #pragma once
 
+#include "engine/stats/testrecord.h"
+
 #include <cstddef>
 
-// The engine as the web page calls it, through plain C functions that WebAssembly exports. Texts go
-// in as UTF-8 bytes with their length (a field may hold any character, NUL included) and come back
-// the same way: a function returns a pointer to its answer, valid until the next call, and
-// md_answer_size() gives its length. Answers of several parts are JSON objects.
+// The engine as the web page calls it. Every request and every answer is one JSON text in UTF-8 (the
+// page's worker passes the same texts on unchanged): the page writes a request into the room that
+// md_request gives, md_call answers it, and md_answer_size gives the answer's length. A field may
+// hold any character, NUL included.
 //
-// One test record lives behind these functions, as the window holds one: the field checks write its
-// inputs, a run its outcome, and the result texts read it.
+// One test record lives behind these calls, as the window holds one: the field checks write its
+// inputs, a run its outcome.
+//
+// The requests, by their "call", and their answers:
+//   form {}                            the form's one description, as the page shows it: {tabOrder,
+//                                      inputFields, reportTexts: {report's name: control}, statistic-
+//                                      Labels: {t, z}, initialInput, initialConclusion, levelItems,
+//                                      kindItems, copiedMessage, progressDelay, progressInterval (ms)}
+//   narrow {text}                      {text}: full-width digits, signs, point and exponent letters
+//                                      as ASCII, the rest as typed
+//   entered {text}                     {text}: a paste as a number field takes it
+//   checkField {field, text, separator}
+//                                      {accepted:true} or {accepted:false, message, restored}: the
+//                                      check of the field named ("NSamples1", "Mean1Edit", ...) as the
+//                                      focus leaves it
+//   inputs {}                          {Count1, Count2, Mean1, Mean2, Sd1, Sd2}: the record's inputs,
+//                                      every double to its last bit
+//   run {inputs?, level, twoSided, sdKnown, separator}
+//                                      one run of the test on the record, with the inputs given first
+//                                      where the request has them (the worker's record takes the
+//                                      page's), reporting its progress where the page listens:
+//                                      {outcome:"completed", texts:{FValue, ProbF, TValue, DegFree,
+//                                      ProbT, Conclusion}} (null where the test leaves a control as it
+//                                      was), {outcome:"guard", message} (nothing written) or
+//                                      {outcome:"failed", message} (the steps before the failure
+//                                      written), the message as the general error display shows it.
+//                                      A cancelled run cannot answer: the page ends its worker.
+//   report {items}                     {text}: the clipboard report of the texts the window shows,
+//                                      named as ClipboardTexts names them ("NSamples1", "Mean1", ...
+//                                      "Conclusion"); an item not given is empty, a name that is no
+//                                      item is passed over
+// separator is the decimal separator of the user's language (its first character counts; "." for
+// none). A request that cannot be read, or that names no call, answers {error}.
 extern "C" {
 
-// Full-width digits, signs, point and exponent letters as ASCII, the rest as typed.
-const char* md_narrow(const char* text, std::size_t size);
-const char* md_entered(const char* text, std::size_t size);
-
-// The check of an input field when the focus leaves it; field is the control's name ("NSamples1",
-// "Mean1Edit", ...). Answers {"accepted":true} or {"accepted":false,"message":...,"restored":...}.
-const char* md_check_field(const char* field, std::size_t fieldSize, const char* text, std::size_t size);
-
-// The decimal separator of the user's language, one character.
-void md_set_decimal_separator(const char* text, std::size_t size);
-
-// The record as an opaque text, to hand it to another instance of the engine (the Web Worker that
-// calculates) and to take it back, exactly, every double to its last bit.
-const char* md_save_record();
-int md_load_record(const char* text, std::size_t size);
-
-// One run of the test on the record with the window's choices, reporting its progress where the
-// page listens. Answers {"outcome":"completed"}, {"outcome":"guard","message":...} (nothing written)
-// or {"outcome":"failed","message":...} (the steps before the failure written), the message as the
-// general error display shows it. ({"outcome":"cancelled"} cannot come: the page cancels a run by
-// ending the worker that runs it.)
-const char* md_run(const char* level, std::size_t levelSize, int twoSided, int sdKnown);
-
-// The texts of the record's completed test: {"FValue":..., "ProbF":..., "TValue":..., "DegFree":...,
-// "ProbT":..., "Conclusion":...}; null where the test leaves a control as it was.
-const char* md_result_texts();
-
-// The clipboard report of the texts the window shows, given as one buffer of named items: each a
-// name ("NSamples1", "Mean1", ... "Conclusion", as ClipboardTexts names them) followed by its text,
-// both UTF-8 and each preceded by its length in four bytes, least significant first. An item not
-// given is empty; a name that is no item is passed over.
-const char* md_report(const char* items, std::size_t size);
-
-// The length of the last answer, in bytes.
+char* md_request(std::size_t size);
+const char* md_call(std::size_t size);
 std::size_t md_answer_size();
 }
+
+namespace meandiff::web {
+
+// The record behind the calls, for a native program that prints it (the engine's text table).
+const TestRecord& BridgeRecord();
+
+} // namespace meandiff::web

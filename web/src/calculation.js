@@ -1,36 +1,57 @@
 // Runs the test in a Web Worker and ends it on request. A worker is started ahead of need, so that a
-// run starts at once; one that was ended is replaced by a fresh one.
+// run starts at once; one that was ended is replaced by a fresh one. Each gets the engine compiled
+// already, and instantiates it as the page did.
 //
-// The worker's script is made from two texts that the page carries: the engine's script (with the
-// WebAssembly inside) and the worker's own. A page opened from file:// may not load a worker from a
-// file, but it may from a Blob.
+// A run's request and its answer are the engines' own JSON texts (engine.js); what the worker says
+// of itself is JSON too (worker.js). Where the browser lets no worker start, each run goes to the
+// page's own engine, which holds the page until the run ends, so no progress shows and nothing
+// cancels it.
 
 export class Calculation {
-    constructor(engineSource, workerSource) {
-        const blob = new Blob([engineSource, '\n;\n', workerSource], { type: 'text/javascript' });
-        this.url = URL.createObjectURL(blob);
+    // script: the worker's script (a Blob of it, so that every worker is this page's release); module:
+    // the compiled engine; engine: the page's own, for a browser that allows no worker.
+    constructor(script, module, engine) {
+        this.script = script;
+        this.module = module;
+        this.engine = engine;
+        this.finish = null;
         this.spawn();
     }
 
+    // A new worker, given the engine: ready once it has instantiated it. Where none may start, ready
+    // fails, and the runs go to the page's engine.
     spawn() {
-        const worker = new Worker(this.url);
+        let worker;
+        try {
+            worker = new Worker(this.script);
+        } catch (error) {
+            this.worker = null;
+            this.ready = Promise.reject(error);
+            this.ready.catch(() => {});
+            return;
+        }
         this.worker = worker;
         this.ready = new Promise((resolve, reject) => {
             worker.onmessage = (event) => {
-                if (event.data.type === 'ready') resolve();
-                else if (event.data.type === 'broken') reject(new Error(event.data.message));
+                const said = JSON.parse(event.data);
+                if (said.ready) resolve();
+                else if ('broken' in said) reject(new Error(said.broken));
             };
             worker.onerror = (event) => {
                 event.preventDefault();
                 reject(new Error(event.message || 'worker failed'));
             };
         });
-        this.ready.catch(() => {}); // reported when a run waits for it
+        this.ready.catch(() => {}); // a run that waits for it hears why
+        worker.postMessage({ module: this.module });
     }
 
-    // One run: resolves to {outcome, message, record}, or {outcome: 'cancelled'} once cancel() ends it.
-    // onProgress(done, toDo) hears how far its sums have come.
-    run(record, choices, onProgress) {
+    // One run of a request (Engine.runRequest): resolves to the engine's answer ({outcome, texts} or
+    // {outcome, message}), to {outcome: 'broken', message} where a running worker failed in itself,
+    // or to {outcome: 'cancelled'} once cancel() ends it. onProgress(done, toDo) hears how far its sums
+    // have come.
+    run(request, onProgress) {
+        if (!this.worker) return Promise.resolve(JSON.parse(this.engine.exchange(request)));
         return new Promise((resolve) => {
             this.finish = resolve;
             // A worker that failed in itself (out of memory, say) is replaced; the run reports the
@@ -40,18 +61,21 @@ export class Calculation {
                 () => {
                     const worker = this.worker;
                     worker.onmessage = (event) => {
-                        const data = event.data;
-                        if (data.type === 'progress') onProgress(data.done, data.toDo);
-                        else if (data.type === 'done') this.end(resolve, data, false);
-                        else if (data.type === 'broken') broken(data.message);
+                        const said = JSON.parse(event.data);
+                        if (said.progress) onProgress(said.progress.done, said.progress.toDo);
+                        else if (said.answer) this.end(resolve, said.answer, false);
+                        else if ('broken' in said) broken(said.broken);
                     };
                     worker.onerror = (event) => {
                         event.preventDefault();
                         broken(event.message || 'worker failed');
                     };
-                    worker.postMessage({ record, ...choices });
+                    worker.postMessage(request);
                 },
-                (error) => broken(error.message),
+                () => {
+                    this.finish = null;
+                    resolve(JSON.parse(this.engine.exchange(request)));
+                },
             );
         });
     }

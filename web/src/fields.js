@@ -10,9 +10,6 @@
 // what is typed replaces it.
 import { boxOpen, messageDlg } from './dialogs.js';
 
-export const FieldNames = ['NSamples1', 'Mean1Edit', 'Sd1Edit', 'NSamples2', 'Mean2Edit', 'Sd2Edit'];
-export const ResultNames = ['FValueEdit', 'ProbFEdit', 'TValueEdit', 'DegFreeEdit', 'ProbTEdit'];
-
 export const checked = (group) => group.querySelector('input:checked');
 export const isTextInput = (e) => e instanceof HTMLInputElement && (e.type === 'text' || e.type === '');
 
@@ -28,7 +25,7 @@ export class Fields {
         // has the focus but no keyboard yet, and the tap that brings the keyboard selects its text
         // as a tap into any other field does.
         this.untouched = null;
-        for (const name of FieldNames) {
+        for (const name of form.description.inputFields) {
             const field = form[name];
             field.addEventListener('input', (event) => !event.isComposing && this.narrow(field));
             field.addEventListener('compositionend', () => this.narrow(field));
@@ -42,28 +39,16 @@ export class Fields {
     }
 
     isField(element) {
-        return FieldNames.includes(element?.id) && this.form[element.id] === element;
+        return this.form.description.inputFields.includes(element?.id) && this.form[element.id] === element;
     }
 
-    // The controls in their Tab order; a switched-off result edit drops out, and a radio group is
-    // entered at its chosen item.
+    // The controls in the form's Tab order; a switched-off result edit drops out, and a radio group
+    // is entered at its chosen item.
     tabOrder() {
-        const f = this.form;
-        return [
-            ...FieldNames.map((n) => f[n]),
-            f.IsSdKnown,
-            checked(f.SigLevel),
-            checked(f.KindOfTest),
-            f.CalcBtn,
-            f.ExitBtn,
-            f.TValueEdit,
-            f.DegFreeEdit,
-            f.ProbTEdit,
-            f.ProbFEdit,
-            f.FValueEdit,
-            f.HelpBtn,
-            f.CopyBtn,
-        ].filter((e) => !e.disabled);
+        return this.form.description.tabOrder
+            .map((name) => this.form[name])
+            .map((control) => (control instanceof HTMLFieldSetElement ? checked(control) : control))
+            .filter((e) => !e.disabled);
     }
 
     neighbour(from, backwards) {

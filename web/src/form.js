@@ -1,17 +1,15 @@
 // The main window: six input fields, the three choices, the commands, the results and the conclusion.
-// The engine decides every number, text and check; this module lays nothing out and computes
-// nothing. It holds the window's controls and runs its commands; its fields and focus, and its keys
+// The engine decides every number, text and check, and describes the form (its order, its report's
+// texts, the texts it starts with, its timings); this module lays nothing out and computes nothing. It holds the window's controls and runs its commands; its fields and focus, and its keys
 // and presses, are routed by the two helpers it owns.
 import { writeClipboard } from './clipboard.js';
 import { aboutBox, copyBox, generalError, messageDlg, ProgressBox, screenText } from './dialogs.js';
 import { errorText } from './engine.js';
-import { checked, FieldNames, Fields, ResultNames } from './fields.js';
+import { checked, Fields } from './fields.js';
 import { KeyRouter } from './keys.js';
 import { Layout } from './layout.js';
 import { MenuBar } from './menu.js';
 
-const ProgressDelay = 300; // milliseconds a run goes on before its box shows
-const InitialConclusion = '計算されていません。';
 
 const $ = (id) => document.getElementById(id);
 
@@ -29,16 +27,14 @@ export class TForm1 {
     constructor(engine, calculation) {
         this.engine = engine;
         this.calculation = calculation;
+        this.description = engine.form();
         this.Form1 = $('Form1');
         this.Client = $('Client');
-        for (const name of [...FieldNames, ...ResultNames]) this[name] = $(name);
-        for (const name of ['IsSdKnown', 'SigLevel', 'KindOfTest', 'CalcBtn', 'HelpBtn', 'CopyBtn', 'ExitBtn']) {
-            this[name] = $(name);
-        }
+        for (const name of this.description.tabOrder) this[name] = $(name);
         this.Label9 = $('Label9');
         this.ConclusionLabel = $('ConclusionLabel');
         // The conclusion as the engine wrote it, CR LF included: what Copy puts in the report.
-        this.Conclusion = InitialConclusion;
+        this.Conclusion = this.description.initialConclusion;
         this.running = false;
         this.started = false;
 
@@ -91,24 +87,23 @@ export class TForm1 {
         }
     }
 
-    // The run works on a copy of the record in the worker; the window takes no input meanwhile. Only
-    // a run that ends is committed: a completed one with its results, a failed one with the steps it
-    // completed. A cancelled one changes nothing.
+    // The run works in the worker on the record's inputs, which go there with its request; the window
+    // takes no input meanwhile. A completed run answers its results' texts; a cancelled one changes
+    // nothing.
     async Calculate() {
         if (this.running) return;
-        const record = this.engine.saveRecord();
-        const choices = {
+        const request = this.engine.runRequest({
             level: checked(this.SigLevel).value,
             twoSided: checked(this.KindOfTest) === this.KindOfTest.querySelector('input'),
             sdKnown: this.IsSdKnown.checked,
-        };
+        });
         this.running = true;
         document.documentElement.classList.add('busy');
         const box = new ProgressBox(() => this.calculation.cancel());
-        const timer = setTimeout(() => box.show(), ProgressDelay);
+        const timer = setTimeout(() => box.show(), this.description.progressDelay);
         let result;
         try {
-            result = await this.calculation.run(record, choices, (done, toDo) => box.setProgress(done, toDo));
+            result = await this.calculation.run(request, (done, toDo) => box.setProgress(done, toDo));
         } finally {
             clearTimeout(timer);
             await box.close();
@@ -122,20 +117,18 @@ export class TForm1 {
                 await messageDlg(result.message, 'error');
                 return;
             case 'failed':
-                this.engine.loadRecord(result.record);
                 await generalError(result.message);
                 return;
             case 'completed':
-                this.engine.loadRecord(result.record);
-                this.ShowResults();
+                this.ShowResults(result.texts);
                 return;
             default:
                 throw new Error(result.message);
         }
     }
 
-    ShowResults() {
-        const texts = this.engine.resultTexts();
+    // The run's texts; null where the test leaves a control as it was.
+    ShowResults(texts) {
         if (texts.FValue !== null) this.FValueEdit.value = texts.FValue;
         if (texts.ProbF !== null) this.ProbFEdit.value = texts.ProbF;
         this.TValueEdit.value = texts.TValue;
@@ -146,31 +139,26 @@ export class TForm1 {
         this.layout.update();
     }
 
+    // What a control shows, as the report reads it: an edit's text, a label's caption, a radio
+    // group's chosen item, and the conclusion as the engine wrote it.
+    shownText(name) {
+        const control = this[name];
+        if (control === this.ConclusionLabel) return this.Conclusion;
+        if (control instanceof HTMLFieldSetElement) return checked(control).value;
+        if (control instanceof HTMLLabelElement) return control.textContent;
+        return control.value;
+    }
+
     // The report of the texts the window shows now, byte for byte the desktop's. Where the browser
     // refuses the clipboard, the report is shown selected, ready for Ctrl+C.
     async CopyToClip() {
-        const report = this.engine.report({
-            NSamples1: this.NSamples1.value,
-            Mean1: this.Mean1Edit.value,
-            Sd1: this.Sd1Edit.value,
-            NSamples2: this.NSamples2.value,
-            Mean2: this.Mean2Edit.value,
-            Sd2: this.Sd2Edit.value,
-            SigLevel: checked(this.SigLevel).value,
-            KindOfTest: checked(this.KindOfTest).value,
-            FValue: this.FValueEdit.value,
-            ProbF: this.ProbFEdit.value,
-            TLabel: this.Label9.textContent,
-            TValue: this.TValueEdit.value,
-            ProbT: this.ProbTEdit.value,
-            DegFree: this.DegFreeEdit.value,
-            Conclusion: this.Conclusion,
-        });
+        const texts = Object.entries(this.description.reportTexts).map(([name, control]) => [name, this.shownText(control)]);
+        const report = this.engine.report(Object.fromEntries(texts));
         if (!(await writeClipboard(report))) {
             await copyBox(report);
             return;
         }
-        await messageDlg('クリップボードにコピーしました。', 'information');
+        await messageDlg(this.description.copiedMessage, 'information');
     }
 
     ShowHelp() {
@@ -205,7 +193,7 @@ export class TForm1 {
         const known = this.IsSdKnown.checked;
         this.FValueEdit.disabled = known;
         this.ProbFEdit.disabled = known;
-        this.Label9.textContent = known ? 'ｚ値' : 'ｔ値';
+        this.Label9.textContent = this.description.statisticLabels[known ? 'z' : 't'];
         this.TValueEdit.setAttribute('aria-label', this.Label9.textContent);
         this.DegFreeEdit.disabled = known;
     }

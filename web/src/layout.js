@@ -14,8 +14,6 @@
 // the edit's description, and the reflowed layout shows it below the edit while the edit has the
 // focus, as a tap gives it.
 
-import { ResultNames } from './fields.js';
-
 // The longest text a result can show.
 export const LongestResult = '-1.23456789012345E-100';
 const SmallestResultText = 9; // pixels
@@ -45,7 +43,7 @@ export class Layout {
     // form: the window.
     constructor(form) {
         this.form = form;
-        this.results = ResultNames.map((name) => form[name]);
+        this.results = [...form.Client.querySelectorAll('input.result')];
         for (const edit of this.results) {
             const hint = document.createElement('span');
             hint.id = `${edit.id}Hint`;

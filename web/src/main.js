@@ -1,43 +1,57 @@
-// Starts the page: the engine on the page itself (for the field checks and the texts) and one in a
-// Web Worker (for Calculate), both from the engine's script, which the page carries as a text so that
-// it starts alike from file:// and from any web server, without a request to anyone.
+// Starts the page: the engine, compiled as it streams in from its own file, on the browser's own
+// threads, never the page's; the page's engine and the worker's, both instantiated from that one
+// compilation; the window; and then the keys typed while all this went on. Until then the page says
+// that it is starting. The window takes input as soon as the page's engine is there: a Calculate
+// that comes before the worker is ready waits for it.
 import { Calculation } from './calculation.js';
-import { createEngine, errorText } from './engine.js';
+import { compileFrom, compileFromText, createEngine, errorText } from './engine.js';
 import { TForm1 } from './form.js';
+import { playBack, takeHeldKeys } from './typeahead.js';
+import { keepUpToDate } from './updates.js';
 
-// Served from a web server, the page keeps itself for use offline (a page opened from disk has it
-// already); where the browser cannot, it works as before, online.
-function keepForOffline() {
-    if (location.protocol === 'file:' || !('serviceWorker' in navigator)) return;
-    navigator.serviceWorker.register('sw.js').catch(() => {});
+// The release the page's own script is named with ("?v=..."): the engine and its worker are named
+// with it too, so that a cache never hands this page another release's.
+const release = document.currentScript ? new URL(document.currentScript.src).search : '';
+const beside = (name) => new URL(name + release, location.href).href;
+
+async function text(url) {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(`${url}: ${response.status}`);
+    return response.text();
 }
 
-function loadEngineFactory(source) {
-    return new Promise((resolve, reject) => {
-        const script = document.createElement('script');
-        script.src = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
-        script.onload = () => resolve(self.createMeandiffEngine);
-        script.onerror = () => reject(new Error('the engine did not load'));
-        document.head.appendChild(script);
-    });
+// The worker's source and the compiled engine. A page opened from disk may fetch nothing and start
+// no worker from a file: the script at the top of the page loads both for it, the engine as base64,
+// from a script that only such a page loads (self.meandiffDisk).
+async function sources() {
+    if (self.meandiffDisk) {
+        const disk = await self.meandiffDisk;
+        return Promise.all([disk.worker, compileFromText(disk.engine)]);
+    }
+    return Promise.all([text(beside('worker.js')), compileFrom(beside('meandiff-engine.wasm'))]);
 }
 
 async function start() {
-    const sources = self.MEANDIFF_SOURCES;
-    const calculation = new Calculation(sources.engine, sources.worker);
-    const engine = await createEngine(await loadEngineFactory(sources.engine));
+    const [workerSource, module] = await sources();
+    // Every worker from this text, so that one started after a cancelled run is of this page's
+    // release whatever the server or the cache hold by then.
+    const script = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
+    const calculation = new Calculation(script, module, null);
+    const engine = await createEngine(self.createMeandiffEngine, module);
+    calculation.engine = engine;
     performance.mark('meandiff-engine');
     const form = new TForm1(engine, calculation);
-    await calculation.ready;
-    performance.mark('meandiff-worker');
     form.start();
+    playBack(takeHeldKeys());
     performance.mark('meandiff-ready');
     document.documentElement.dataset.ready = 'true';
     self.meandiffForm = form; // for the page's own tests
-    keepForOffline();
+    calculation.ready.then(() => performance.mark('meandiff-worker'), () => {});
+    keepUpToDate(form);
 }
 
 start().catch((error) => {
+    takeHeldKeys();
     document.documentElement.dataset.ready = 'failed';
     const text = document.createElement('p');
     text.className = 'noscript';

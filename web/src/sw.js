@@ -4,8 +4,9 @@
 // A release is cached whole or not at all: every file is fetched past the browser's cache and
 // checked against its digest before any is stored, so a server that changes release halfway
 // through leaves the release before it in place (the next visit tries again). A new release's
-// worker waits until no page of the old one is open, and only then drops the old cache: a page is
-// served by one release from its first file to its last.
+// worker waits until no page of the old one is open, or until the user reloads into it from the
+// page's notice, and only then drops the old cache: a page is served by one release from its first
+// file to its last.
 /* global Release */
 
 const CacheName = 'meandiff-' + Release.version;
@@ -46,6 +47,12 @@ self.addEventListener('activate', (event) => {
             }
         })(),
     );
+});
+
+// The user chose to reload into this release now: it stops waiting for the old release's pages,
+// which run on as they are (their files were all loaded when they started) until they reload.
+self.addEventListener('message', (event) => {
+    if (event.data === 'take over') self.skipWaiting();
 });
 
 // The release's path for a request: a page is asked for by its path alone (the folder meaning its

@@ -1,37 +1,49 @@
-// The Web Worker that calculates, so that the page never freezes: an engine of its own, which gets
-// the page's test record, runs the test on it and hands the record back. While the run's sums go on
-// it reports their progress now and then. The page ends a run by ending the worker.
+// The Web Worker that calculates, so that the page never freezes. The page's first message hands it
+// the engine, compiled already ({module}); the worker instantiates an engine of its own from it.
+//
+// Every later message is a run's request, the JSON text that the page's engine wrote; the worker's
+// engine answers it and the answer goes back as it came, inside the worker's own words, which are
+// JSON too: {"ready":true}, {"progress":{"done":N,"toDo":N}} now and then while a run's sums go on,
+// {"answer":...} and {"broken":"why"}. The page ends a run by ending the worker.
 import { createEngine, errorText } from './engine.js';
 
-const ProgressInterval = 50; // milliseconds between two progress messages
-
+let progressInterval = 0; // milliseconds between two progress messages, as the form describes it
 let lastProgress = 0;
 const options = {
     onProgress(done, toDo) {
         const now = performance.now();
-        if (now - lastProgress >= ProgressInterval) {
+        if (now - lastProgress >= progressInterval) {
             lastProgress = now;
-            postMessage({ type: 'progress', done, toDo });
+            postMessage(`{"progress":{"done":${done},"toDo":${toDo}}}`);
         }
     },
 };
 
-// The engine's script stands before this one in the worker's source and defines the factory.
-const ready = createEngine(self.createMeandiffEngine, options);
-ready.then(
-    () => postMessage({ type: 'ready' }),
-    (error) => postMessage({ type: 'broken', message: errorText(error) }),
-);
+const broken = (error) => JSON.stringify({ broken: errorText(error) });
 
-self.onmessage = async (event) => {
-    const { record, level, twoSided, sdKnown } = event.data;
-    const engine = await ready;
-    lastProgress = performance.now();
-    try {
-        engine.loadRecord(record);
-        const result = engine.run(level, twoSided, sdKnown);
-        postMessage({ type: 'done', ...result, record: engine.saveRecord() });
-    } catch (error) {
-        postMessage({ type: 'broken', message: errorText(error) });
+async function start({ module }) {
+    // The engine's script stands before this one in the worker's source and defines the factory.
+    const engine = await createEngine(self.createMeandiffEngine, module, options);
+    progressInterval = engine.form().progressInterval;
+    return engine;
+}
+
+let ready = null;
+self.onmessage = (event) => {
+    if (ready === null) {
+        ready = start(event.data);
+        ready.then(
+            () => postMessage('{"ready":true}'),
+            (error) => postMessage(broken(error)),
+        );
+        return;
     }
+    ready.then((engine) => {
+        lastProgress = performance.now();
+        try {
+            postMessage(`{"answer":${engine.exchange(event.data)}}`);
+        } catch (error) {
+            postMessage(broken(error));
+        }
+    }, () => {}); // the page heard why already
 };

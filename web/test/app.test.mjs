@@ -1,13 +1,31 @@
 // The page as an app, in both browsers: installable, kept for use offline after the first visit,
-// and replaced by a new release whole, never a page of two releases.
+// replaced by a new release whole, never a page of two releases, and offering a new release as
+// soon as it is in the browser.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { appendFileSync, cpSync, mkdtempSync, rmSync } from 'node:fs';
+import { appendFileSync, cpSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { answerBox, clipboard, enterInputs, inEachBrowser, nativeLines, openCalculator, results, serve, site, tab, unescaped } from './browser.mjs';
+import {
+    alt,
+    answerBox,
+    clipboard,
+    enterInputs,
+    inEachBrowser,
+    nativeLines,
+    openBox,
+    openCalculator,
+    pictures,
+    results,
+    serve,
+    shiftTab,
+    site,
+    tab,
+    type,
+    unescaped,
+} from './browser.mjs';
 
 const Example = ['9', '48', '6', '11', '41', '5'];
 const release = join(dirname(fileURLToPath(import.meta.url)), '../release.mjs');
@@ -171,6 +189,93 @@ inEachBrowser((b) => {
         });
         assert.deepEqual(outcome, { waiting: false, cached: [`meandiff-${versionOf(second)}`] });
         await page.close();
+    });
+
+    // Release A served and taken; then B on the server. Brought back to the front, the page finds B,
+    // and once B is in the browser whole a notice says so, in a status region, with a button that
+    // Alt+U presses too. While a run goes on or a box is open it does nothing; then it reloads into
+    // B at once, another tab of A open or not. Then C on the server: the next start finds it, and a
+    // click on the button reloads into C.
+    test('a new release is offered in a notice whose button reloads into it at once', async () => {
+        const origin = await serve(site); // an origin of its own: no service worker from another test
+        try {
+            let page = await openCalculator(b.browser, { url: origin.origin + '/' });
+            await page.evaluate(() => navigator.serviceWorker.ready);
+            await page.reload();
+            await page.waitForFunction(() => document.documentElement.dataset.ready === 'true' && navigator.serviceWorker.controller);
+            assert.equal(await page.$eval('#UpdateNotice', (e) => e.hidden), true);
+
+            const other = await openCalculator(b.browser, { url: origin.origin + '/' }); // another tab of A
+            // The checks of both starts over, with A still on the server: only coming back to the
+            // front can find B.
+            for (const tab of [page, other]) await tab.evaluate(async () => (await navigator.serviceWorker.ready).update());
+            const second = anotherRelease(site, 'offered');
+            folders.push(second);
+            origin.folder = second;
+            const blank = await b.browser.newPage(); // in front, out of the page's scope
+            await blank.bringToFront();
+            await page.bringToFront();
+            await page.waitForSelector('#UpdateNotice:not([hidden])', { timeout: 10000 });
+            const notice = await page.$eval('#UpdateNotice', (e) => ({
+                status: e.closest('[role="status"]') !== null,
+                text: e.querySelector('p').textContent,
+                button: e.querySelector('button').getAttribute('aria-label'),
+                keys: e.querySelector('button').getAttribute('aria-keyshortcuts'),
+            }));
+            assert.deepEqual(notice, { status: true, text: '新しいバージョンがあります。', button: '今すぐ更新', keys: 'Alt+U' });
+            mkdirSync(pictures, { recursive: true });
+            await page.screenshot({ path: join(pictures, `update-notice-${b.kind}.png`) });
+
+            await enterInputs(page, ['1000000000', '1', '1', '1000000000', '2', '1']);
+            await page.click('#CalcBtn');
+            await page.waitForSelector('#ProgressBox[open]', { timeout: 5000 });
+            await alt(page, 'KeyU');
+            await page.keyboard.press('Escape');
+            await page.waitForFunction(() => !document.querySelector('dialog[open]'));
+            await page.click('#miHelp');
+            await page.click('#miHAbout');
+            assert.equal(await openBox(page), 'AboutBox');
+            await alt(page, 'KeyU');
+            assert.equal(await openBox(page), 'AboutBox');
+            assert.equal((await servedRelease(page)).page, versionOf(site));
+            await page.keyboard.press('Escape');
+
+            await Promise.all([page.waitForNavigation(), alt(page, 'KeyU')]);
+            await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+            assert.deepEqual(await servedRelease(page), { page: versionOf(second), cached: [`meandiff-${versionOf(second)}`] });
+            assert.equal(await page.$eval('#UpdateNotice', (e) => e.hidden), true);
+            // The other tab keeps A whole, and says that B has taken over: a cancelled run's new
+            // worker is A's, and the next run completes.
+            await other.bringToFront();
+            await other.waitForSelector('#UpdateNotice:not([hidden])', { timeout: 5000 });
+            await enterInputs(other, ['1000000000', '1', '1', '1000000000', '2', '1']);
+            await other.click('#CalcBtn');
+            await other.waitForSelector('#ProgressBox[open]', { timeout: 5000 });
+            await other.keyboard.press('Escape');
+            await other.focus('#Mean1Edit');
+            await shiftTab(other);
+            await type(other, '9');
+            for (let i = 0; i < 3; i++) await tab(other);
+            await type(other, '11');
+            await other.click('#CalcBtn');
+            await other.waitForFunction(() => document.getElementById('ProbTEdit').value !== '', { timeout: 5000 });
+            assert.equal((await servedRelease(other)).page, versionOf(site));
+            await other.close();
+            await blank.close();
+            await page.bringToFront();
+
+            const third = anotherRelease(second, 'started');
+            folders.push(third);
+            origin.folder = third;
+            await page.reload();
+            await page.waitForSelector('#UpdateNotice:not([hidden])', { timeout: 10000 });
+            await Promise.all([page.waitForNavigation(), page.click('#UpdateBtn')]);
+            await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+            assert.deepEqual(await servedRelease(page), { page: versionOf(third), cached: [`meandiff-${versionOf(third)}`] });
+            await page.close();
+        } finally {
+            await origin.close();
+        }
     });
 
     test('opened from disk, the page registers no service worker and works', async () => {

@@ -121,6 +121,22 @@ const journeys = [
     },
     { name: 'the help', help: true, states: [{ name: 'help' }] },
     {
+        // As the page shows them: the starting note until the window is ready, and the notice of a
+        // new release (start.test.mjs and app.test.mjs bring them about for real).
+        name: "the page's own notes",
+        states: [
+            { name: 'starting', reach: (page) => page.evaluate(() => delete document.documentElement.dataset.ready) },
+            {
+                name: 'a new release offered',
+                reach: (page) =>
+                    page.evaluate(() => {
+                        document.documentElement.dataset.ready = 'true';
+                        document.getElementById('UpdateNotice').hidden = false;
+                    }),
+            },
+        ],
+    },
+    {
         name: 'a phone',
         open: { viewport: Phone },
         states: [

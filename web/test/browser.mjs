@@ -117,7 +117,8 @@ export function engineText(kind, text) {
 }
 
 // A static web server on localhost for a folder: {origin, folder, close()}. Setting folder serves
-// another folder from then on, as a server does whose files a new release replaced.
+// another folder from then on, as a server does whose files a new release replaced. Setting
+// holding to a promise holds back the engine's WebAssembly until it settles, as a slow network does.
 export async function serve(folder) {
     const Types = {
         '.html': 'text/html; charset=utf-8',
@@ -126,10 +127,12 @@ export async function serve(folder) {
         '.png': 'image/png',
         '.webmanifest': 'application/manifest+json',
         '.svg': 'image/svg+xml',
+        '.wasm': 'application/wasm',
     };
     const served = { folder };
-    const server = createServer((request, response) => {
+    const server = createServer(async (request, response) => {
         const path = join(served.folder, new URL(request.url, 'http://x').pathname.replace(/\/$/, '/index.html'));
+        if (extname(path) === '.wasm') await served.holding;
         try {
             const body = readFileSync(path);
             response.writeHead(200, { 'Content-Type': Types[extname(path)] || 'application/octet-stream' });

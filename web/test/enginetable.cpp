@@ -14,6 +14,7 @@
 #include "engine/texts/numtext.h"
 #include "tests/tools/linetext.h"
 #include "web/bridge/bridge.h"
+#include "web/bridge/json.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +30,8 @@
 namespace {
 
 using namespace meandiff;
+using web::JsonObject;
+using web::JsonValue;
 
 std::string unescaped(std::string_view text) {
     std::string out;
@@ -43,13 +46,24 @@ std::string unescaped(std::string_view text) {
     return out;
 }
 
-std::string answer(const char* text) { return {text, md_answer_size()}; }
+// The bridge's answer to a request, as the page gets it.
+std::string call(const std::string& request) {
+    std::copy(request.begin(), request.end(), md_request(request.size()));
+    const char* answer = md_call(request.size());
+    return {answer, md_answer_size()};
+}
+
+// The decimal separator the rows since the last "separator" row state: the table's own conversions
+// take its format, and the page states it with every request that reads or writes a number.
+std::string separator = ".";
+NumberFormat format = ProgramFormat;
 
 void real(const std::string& text) {
     std::cout << "real " << escapedLine(text) << " -> ";
     try {
-        const fp::Ext value = StrToFloat(text);
-        std::cout << FloatToStr(value) << " | " << FloatToStr(static_cast<double>(value)) << '\n';
+        const fp::Ext value = StrToFloat(text, format);
+        std::cout << FloatToStr(value, format) << " | " << FloatToStr(static_cast<double>(value), format)
+                  << '\n';
     } catch (const Exception& e) {
         std::cout << "error " << e.what() << '\n';
     }
@@ -71,30 +85,44 @@ struct Shown {
 };
 Shown shown;
 
-// The value of "name" in the bridge's JSON answer: a string (unescaped), or nothing for null.
-std::optional<std::string> jsonField(const std::string& json, const std::string& name) {
-    const std::string key = "\"" + name + "\":";
-    std::size_t at = json.find(key);
-    if (at == std::string::npos)
-        return std::nullopt;
-    at += key.size();
-    if (json.compare(at, 4, "null") == 0 || json[at] != '"')
-        return std::nullopt;
+// The record's fields in a fixed order, each as hexadecimal digits: doubles and integers by their
+// bits, texts by their bytes; fields separated by ";". Exact and independent of any locale.
+void putDigits(std::string& out, std::uint64_t bits, int digits) {
+    constexpr char Hex[] = "0123456789abcdef";
+    for (int i = digits - 1; i >= 0; --i)
+        out += Hex[(bits >> (4 * i)) & 15];
+}
+void putBits(std::string& out, std::uint64_t bits, int digits) {
+    putDigits(out, bits, digits);
+    out += ';';
+}
+void put(std::string& out, double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    putBits(out, bits, 16);
+}
+void put(std::string& out, std::int32_t v) { putBits(out, static_cast<std::uint32_t>(v), 8); }
+void put(std::string& out, bool v) { putBits(out, v ? 1 : 0, 1); }
+void put(std::string& out, TestKind v) { put(out, static_cast<std::int32_t>(v)); }
+void put(std::string& out, const std::string& v) {
+    for (const char c : v)
+        putDigits(out, static_cast<unsigned char>(c), 2);
+    out += ';';
+}
+
+std::string recordText(const TestRecord& r) {
     std::string out;
-    for (std::size_t i = at + 1; i < json.size() && json[i] != '"'; ++i) {
-        if (json[i] == '\\') {
-            const char c = json[++i];
-            if (c == 'u') {
-                out += static_cast<char>(std::stoi(json.substr(i + 1, 4), nullptr, 16));
-                i += 4;
-            } else {
-                out += c;
-            }
-        } else {
-            out += json[i];
-        }
-    }
+    const auto visit = [&out](const auto&... field) { (put(out, field), ...); };
+    visit(r.Count1, r.Count2, r.Mean1, r.Mean2, r.Sd1, r.Sd2, r.PooledSd, r.Var1, r.Var2, r.ZValue, r.FValue,
+          r.EqualVariance, r.TValue, r.DegFree, r.FDegFree1, r.FDegFree2, r.ProbT, r.ProbF, r.SigLevelValue,
+          r.FTestLevel, r.VarianceVerdict, r.NullVerdict, r.TestMode);
     return out;
+}
+
+// A text member of an answer; empty where it is null.
+std::string textOf(const JsonValue& answer, std::string_view name) {
+    const JsonValue* v = answer.member(name);
+    return v && v->string() ? *v->string() : std::string();
 }
 
 void run(const std::vector<std::string>& f) {
@@ -102,30 +130,45 @@ void run(const std::vector<std::string>& f) {
     std::cout << "run";
     for (std::size_t i = 0; i < 6; ++i) {
         std::cout << ' ' << escapedLine(f[i]);
-        const std::string check =
-            answer(md_check_field(names[i], std::strlen(names[i]), f[i].data(), f[i].size()));
-        if (check.find("\"accepted\":true") == std::string::npos)
-            std::cout << " [" << escapedLine(*jsonField(check, "message")) << " -> "
-                      << escapedLine(*jsonField(check, "restored")) << "]";
+        const auto check = JsonValue::parse(call(JsonObject()
+                                                     .text("call", "checkField")
+                                                     .text("field", names[i])
+                                                     .text("text", f[i])
+                                                     .text("separator", separator)
+                                                     .done()));
+        if (!check->member("accepted")->boolean().value())
+            std::cout << " [" << escapedLine(textOf(*check, "message")) << " -> "
+                      << escapedLine(textOf(*check, "restored")) << "]";
     }
     const std::string& level = f[6];
     const bool twoSided = f[7] == "2";
     const bool known = f[8] == "1";
     std::cout << ' ' << level << (twoSided ? " two-sided" : " one-sided") << (known ? " z" : "") << '\n';
 
-    const std::string outcome = answer(md_run(level.data(), level.size(), twoSided, known));
-    std::cout << "  outcome " << escapedLine(outcome) << '\n';
-    if (outcome.find("completed") != std::string::npos) {
-        const std::string texts = answer(md_result_texts());
-        if (auto v = jsonField(texts, "FValue"))
-            shown.FValue = *v;
-        if (auto v = jsonField(texts, "ProbF"))
-            shown.ProbF = *v;
-        shown.TValue = *jsonField(texts, "TValue");
-        if (auto v = jsonField(texts, "DegFree"))
-            shown.DegFree = *v;
-        shown.ProbT = *jsonField(texts, "ProbT");
-        shown.Conclusion = *jsonField(texts, "Conclusion");
+    const auto outcome = JsonValue::parse(call(JsonObject()
+                                                   .text("call", "run")
+                                                   .text("level", level)
+                                                   .flag("twoSided", twoSided)
+                                                   .flag("sdKnown", known)
+                                                   .text("separator", separator)
+                                                   .done()));
+    // How the run ended, and its message where it has one.
+    JsonObject ended;
+    ended.text("outcome", textOf(*outcome, "outcome"));
+    if (outcome->member("message"))
+        ended.text("message", textOf(*outcome, "message"));
+    std::cout << "  outcome " << escapedLine(ended.done()) << '\n';
+    if (const JsonValue* texts = outcome->member("texts")) {
+        const auto keep = [texts](std::string_view name, std::string& shownText) {
+            if (const std::string* text = texts->member(name)->string())
+                shownText = *text;
+        };
+        keep("FValue", shown.FValue);
+        keep("ProbF", shown.ProbF);
+        keep("TValue", shown.TValue);
+        keep("DegFree", shown.DegFree);
+        keep("ProbT", shown.ProbT);
+        keep("Conclusion", shown.Conclusion);
     }
     const std::pair<const char*, std::string> items[] = {{"NSamples1", f[0]},
                                                          {"Mean1", f[1]},
@@ -142,19 +185,13 @@ void run(const std::vector<std::string>& f) {
                                                          {"ProbT", shown.ProbT},
                                                          {"DegFree", shown.DegFree},
                                                          {"Conclusion", shown.Conclusion}};
-    std::string buffer;
-    const auto put = [&buffer](std::string_view text) {
-        const auto size = static_cast<std::uint32_t>(text.size());
-        for (int i = 0; i < 4; ++i)
-            buffer += static_cast<char>((size >> (8 * i)) & 0xFF);
-        buffer += text;
-    };
-    for (const auto& [name, text] : items) {
-        put(name);
-        put(text);
-    }
-    std::cout << "  report " << escapedLine(answer(md_report(buffer.data(), buffer.size()))) << '\n';
-    std::cout << "  record " << answer(md_save_record()) << '\n';
+    JsonObject given;
+    for (const auto& [name, text] : items)
+        given.text(name, text);
+    const auto report =
+        JsonValue::parse(call(JsonObject().text("call", "report").json("items", given.done()).done()));
+    std::cout << "  report " << escapedLine(textOf(*report, "text")) << '\n';
+    std::cout << "  record " << recordText(web::BridgeRecord()) << '\n';
 }
 
 // SplitMix64: the same numbers wherever it runs.
@@ -201,7 +238,8 @@ void randomCases(int count) {
         const auto bits = r.next();
         double value;
         std::memcpy(&value, &bits, sizeof value);
-        std::cout << "bits " << std::hex << bits << std::dec << " -> " << FloatToStr(value) << '\n';
+        std::cout << "bits " << std::hex << bits << std::dec << " -> " << FloatToStr(value, ProgramFormat)
+                  << '\n';
         real(randomNumberText(r));
         // A run on sizes and statistics of everyday magnitude.
         const auto size = [&r] {
@@ -271,9 +309,10 @@ int main(int argc, char** argv) {
         else if (kind == "entered")
             std::cout << "entered " << escapedLine(arg) << " -> " << escapedLine(EnteredNumberText(arg))
                       << '\n';
-        else if (kind == "separator")
-            md_set_decimal_separator(arg.data(), arg.size());
-        else if (kind == "run" && f.size() == 10)
+        else if (kind == "separator") {
+            format = NumberFormat::WithSeparator(arg);
+            separator = arg;
+        } else if (kind == "run" && f.size() == 10)
             run(std::vector<std::string>(f.begin() + 1, f.end()));
         else {
             std::cerr << "enginetable: line " << number << " is not a row\n";

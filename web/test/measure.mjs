@@ -1,13 +1,14 @@
 // Measures the web edition, for the record rather than as a test: its size, the time from opening
-// the page to ready, a whole calculation in the page, and the engine's own time under Node against
-// the native build's on the same table, the two interleaved so that the machine's load touches both.
+// the page to ready (from disk and served), a whole calculation in the page, and the engine's own
+// time under Node against the native build's on the same table, the two interleaved so that the
+// machine's load touches both.
 //
 //   node web/test/measure.mjs
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { cpus, loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { browsers, launch, nativeTable, openCalculator, site, wasmTable } from './browser.mjs';
+import { browsers, launch, nativeTable, openCalculator, serve, site, wasmTable } from './browser.mjs';
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (x) => `${x.toFixed(1)} ms`;
@@ -18,28 +19,37 @@ const files = readdirSync(site).map((f) => [f, statSync(join(site, f)).size]);
 const total = files.reduce((n, [, size]) => n + size, 0);
 console.log(`size: ${total} bytes in all (${files.map(([f, s]) => `${f} ${s}`).join(', ')})`);
 
-// The time to ready in each browser, from disk.
+// The time to ready in each browser, from disk and from a web server on this machine.
+const server = await serve(site);
 for (const kind of browsers) {
     const browser = await launch(kind);
-    const ready = [];
-    const steps = { parsed: [], engine: [], worker: [] };
-    for (let i = 0; i < 10; i++) {
-        const page = await openCalculator(browser);
-        const t = await page.evaluate(() => ({
-            parsed: performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd,
-            engine: performance.getEntriesByName('meandiff-engine')[0].startTime,
-            worker: performance.getEntriesByName('meandiff-worker')[0].startTime,
-            ready: performance.getEntriesByName('meandiff-ready')[0].startTime,
-        }));
-        ready.push(t.ready);
-        for (const step of Object.keys(steps)) steps[step].push(t[step]);
-        await page.close();
+    for (const [where, url] of [
+        ['from disk', undefined],
+        ['served', server.origin + '/'],
+    ]) {
+        const ready = [];
+        const steps = { parsed: [], engine: [], worker: [] };
+        for (let i = 0; i < 10; i++) {
+            const page = await openCalculator(browser, { url });
+            // The window takes input once the page's engine is there; the worker may come a little later.
+            await page.waitForFunction(() => performance.getEntriesByName('meandiff-worker').length > 0);
+            const t = await page.evaluate(() => ({
+                parsed: performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd,
+                engine: performance.getEntriesByName('meandiff-engine')[0].startTime,
+                worker: performance.getEntriesByName('meandiff-worker')[0].startTime,
+                ready: performance.getEntriesByName('meandiff-ready')[0].startTime,
+            }));
+            ready.push(t.ready);
+            for (const step of Object.keys(steps)) steps[step].push(t[step]);
+            await page.close();
+        }
+        console.log(`${kind}, ${where}, ready after opening: median ${ms(median(ready))}, slowest ${ms(Math.max(...ready))} (10 loads);`,
+            `medians: page parsed ${ms(median(steps.parsed))}, engine on the page ${ms(median(steps.engine))},`,
+            `worker ready ${ms(median(steps.worker))}`);
     }
     await browser.close();
-    console.log(`${kind}, ready after opening: median ${ms(median(ready))}, slowest ${ms(Math.max(...ready))} (10 loads);`,
-        `medians: page parsed ${ms(median(steps.parsed))}, engine on the page ${ms(median(steps.engine))},`,
-        `worker's engine ${ms(median(steps.worker))}`);
 }
+await server.close();
 
 const browser = await launch();
 // A whole calculation in the page: from the command to the texts on screen, worker included.

@@ -100,14 +100,14 @@ TEST(StandardAnswers, ScalingMeansAndSdsByAPowerOfTwoScalesTheAnswersExactly) {
     };
     for (const Case& c : cases) {
         const std::optional<double> baseF = ProbFExact(c.row);
-        const std::optional<TestKind> test = ChooseTest(c.row, std::nullopt, baseF);
+        const std::optional<TestKind> test = ChooseTest(c.row, TestChoice::Auto, baseF);
         const StandardAnswers base = ComputeStandardAnswers(c.row, test, baseF);
         for (const int k : {-600, -540, 500, 600}) {
             RowInputs row = c.row;
             for (double* v : {&row.mean1, &row.sd1, &row.mean2, &row.sd2})
                 *v = std::ldexp(*v, k);
             const std::optional<double> f = ProbFExact(row);
-            const StandardAnswers a = ComputeStandardAnswers(row, ChooseTest(row, std::nullopt, f), f);
+            const StandardAnswers a = ComputeStandardAnswers(row, ChooseTest(row, TestChoice::Auto, f), f);
             const std::string where = std::string(c.name) + ", 2^" + std::to_string(k);
             auto scaled = [k](std::optional<double> v) { return v ? std::optional(std::ldexp(*v, k)) : v; };
             EXPECT_EQ(a.diff, scaled(base.diff)) << where;
@@ -143,7 +143,7 @@ TEST(StandardAnswers, IntervalAndPExactAlwaysAgreeOnTheVerdict) {
         row.level = coin(random) ? 0.05 : 0.01;
         row.twoSided = coin(random);
         const std::optional<double> f = ProbFExact(row);
-        const StandardAnswers a = ComputeStandardAnswers(row, ChooseTest(row, std::nullopt, f), f);
+        const StandardAnswers a = ComputeStandardAnswers(row, ChooseTest(row, TestChoice::Auto, f), f);
         ASSERT_TRUE(a.ciLow && a.ciHigh && a.pExact && a.diff);
         const std::string where = "row " + std::to_string(i) + ": diff " + std::to_string(*a.diff) + ", p " +
                                   std::to_string(*a.pExact);

@@ -95,7 +95,7 @@ TEST(RunTest, WelchWorkedExample) {
     EXPECT_EQ(r.TestMode, TestKind::Welch);
     EXPECT_EQ(r.VarianceVerdict, "等分散の仮定は棄却されました。");
     EXPECT_EQ(r.TValue, static_cast<double>(2 / std::sqrt(1.7L)));
-    EXPECT_EQ(FloatToStr(r.DegFree), "10.1206225680934");
+    EXPECT_EQ(FloatToStr(r.DegFree, ProgramFormat), "10.1206225680934");
     EXPECT_NEAR(r.ProbT, 0.1561, 5e-5);
     EXPECT_EQ(r.NullVerdict, NotRejectedText);
     const double twoSided = r.ProbT;
@@ -109,11 +109,11 @@ TEST(RunTest, ZWorkedExampleAtBothLevels) {
     TestRecord r = inputs(25, 52, 10, 25, 47, 10);
     RunTest(r, zTwoSided);
     EXPECT_EQ(r.TestMode, TestKind::Z);
-    EXPECT_EQ(FloatToStr(r.ZValue), "1.76776695296637");
+    EXPECT_EQ(FloatToStr(r.ZValue, ProgramFormat), "1.76776695296637");
     EXPECT_NEAR(r.ProbT, 0.07710, 5e-6);
     EXPECT_EQ(r.NullVerdict, NotRejectedText);
     RunTest(r, {0.05, false, true});
-    EXPECT_EQ(FloatToStr(r.ProbT), "0.0385499358717709");
+    EXPECT_EQ(FloatToStr(r.ProbT, ProgramFormat), "0.0385499358717709");
     EXPECT_EQ(r.NullVerdict, RejectedText);
     RunTest(r, {0.01, false, true});
     EXPECT_EQ(r.SigLevelValue, 0.01);
@@ -242,7 +242,7 @@ TEST(RunTest, WelchDegreesOfFreedomRoundToNearest) {
         RunTest(row.record, tTwoSided);
         const TestRecord& r = row.record;
         ASSERT_EQ(r.TestMode, TestKind::Welch);
-        EXPECT_EQ(FloatToStr(r.DegFree), FloatToStr(row.degFree));
+        EXPECT_EQ(FloatToStr(r.DegFree, ProgramFormat), FloatToStr(row.degFree, ProgramFormat));
         EXPECT_EQ(r.ProbT, static_cast<double>(2 * static_cast<double>(0.5L - TProb(row.whole, r.TValue))))
             << row.degFree;
     }
@@ -280,9 +280,9 @@ TEST(RunTest, DecidesAtTheEdges) {
         TestRecord r = row.record;
         RunTest(r, tTwoSided);
         EXPECT_EQ(r.TestMode, row.mode) << row.name;
-        EXPECT_EQ(FloatToStr(r.ProbF), row.probF) << row.name;
-        EXPECT_EQ(FloatToStr(r.DegFree), row.degFree) << row.name;
-        EXPECT_EQ(FloatToStr(r.ProbT), row.probT) << row.name;
+        EXPECT_EQ(FloatToStr(r.ProbF, ProgramFormat), row.probF) << row.name;
+        EXPECT_EQ(FloatToStr(r.DegFree, ProgramFormat), row.degFree) << row.name;
+        EXPECT_EQ(FloatToStr(r.ProbT, ProgramFormat), row.probT) << row.name;
         EXPECT_EQ(r.NullVerdict, row.verdict) << row.name;
     }
 }

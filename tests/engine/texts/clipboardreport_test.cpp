@@ -22,7 +22,7 @@ TEST(MakeClipboardReport, BeforeAndAfterThePooledWorkedExample) {
     TestRecord r;
     r.Count1 = 9, r.Mean1 = 48, r.Sd1 = 6, r.Count2 = 11, r.Mean2 = 41, r.Sd2 = 5;
     RunTest(r, {0.05, true, false});
-    const ResultTexts t = MakeResultTexts(r);
+    const ResultTexts t = MakeResultTexts(r, ProgramFormat);
     ClipboardTexts pooled{"9",    "48",         "6",         "11",           "41",
                           "5",    "0.05",       "両側検定",  *t.FValueText,  *t.ProbFText,
                           "ｔ値", t.TValueText, t.ProbTText, *t.DegFreeText, t.ConclusionText};

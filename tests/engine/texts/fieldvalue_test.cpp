@@ -25,13 +25,13 @@ TEST(FieldCheck, AcceptsOrRefusesAndRestoresTheNormalForm) {
                     {"x", "'x' は浮動小数点数ではありません"},
                     {"1e400", "浮動小数点数のオーバーフロー"}};
     for (const auto& row : refusals) {
-        const FieldCheck check = CheckRealField(row.text, mean);
+        const FieldCheck check = CheckRealField(row.text, mean, ProgramFormat);
         EXPECT_FALSE(check.accepted) << row.text;
         EXPECT_EQ(check.message, row.message);
         EXPECT_EQ(check.restored, "1.5");
         EXPECT_EQ(mean, 1.5);
     }
-    EXPECT_TRUE(CheckRealField("1e1", mean).accepted);
+    EXPECT_TRUE(CheckRealField("1e1", mean, ProgramFormat).accepted);
     EXPECT_EQ(mean, 10);
 }
 

@@ -45,19 +45,17 @@ TEST(FloatToStr, WritesGeneralFormatWith15Digits) {
         {"double rounded first to 18 digits", 0.4424698505896465, "0.442469850589646"},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(FloatToStr(row.value), row.text) << row.name;
+        EXPECT_EQ(FloatToStr(row.value, ProgramFormat), row.text) << row.name;
 }
 
-TEST(FloatToStr, WritesTheDecimalSeparatorSetting) {
-    SetDecimalSeparator(",");
-    EXPECT_EQ(FloatToStr(0.05), "0,05");
-    EXPECT_EQ(FloatToStr(1.5e300), "1,5E300");
+TEST(FloatToStr, WritesTheFormatsDecimalSeparator) {
+    const NumberFormat comma = NumberFormat::WithSeparator(",");
+    EXPECT_EQ(FloatToStr(0.05, comma), "0,05");
+    EXPECT_EQ(FloatToStr(1.5e300, comma), "1,5E300");
     // The first character of a longer text, however many bytes it takes; "." for none.
-    SetDecimalSeparator("\u066Bx");
-    EXPECT_EQ(FloatToStr(0.05), "0\u066B05");
-    SetDecimalSeparator("");
-    EXPECT_EQ(FloatToStr(0.05), "0.05");
-    SetDecimalSeparator(".");
+    EXPECT_EQ(FloatToStr(0.05, NumberFormat::WithSeparator("\u066Bx")), "0\u066B05");
+    EXPECT_EQ(FloatToStr(0.05, NumberFormat::WithSeparator("\U0001D7CEx")), "0\U0001D7CE05");
+    EXPECT_EQ(FloatToStr(0.05, NumberFormat::WithSeparator("")), "0.05");
 }
 
 TEST(IntToStr, WritesDecimalDigits) {
@@ -90,7 +88,7 @@ TEST(StrToFloat, AcceptsTheGrammar) {
         {"1e-4940", 1e-4940L}, // underflow is no error: a denormal
     };
     for (const auto& row : rows)
-        EXPECT_EQ(StrToFloat(row.text), row.value) << "'" << row.text << "'";
+        EXPECT_EQ(StrToFloat(row.text, ProgramFormat), row.value) << "'" << row.text << "'";
 }
 
 TEST(StrToFloat, RefusesWithTheWholeText) {
@@ -99,7 +97,7 @@ TEST(StrToFloat, RefusesWithTheWholeText) {
                           "1e4933", "--1", "0x10", "1.2.3", "INF", "NAN",    "1e 5"};
     for (const char* text : rows) {
         try {
-            StrToFloat(text);
+            StrToFloat(text, ProgramFormat);
             ADD_FAILURE() << "accepted '" << text << "'";
         } catch (const EConvertError& e) {
             EXPECT_EQ(std::string(e.what()), "'" + std::string(text) + "' は浮動小数点数ではありません");
@@ -107,11 +105,11 @@ TEST(StrToFloat, RefusesWithTheWholeText) {
     }
 }
 
-TEST(StrToFloat, ReadsTheDecimalSeparatorSetting) {
-    SetDecimalSeparator(",");
-    EXPECT_EQ(StrToFloat("0,5"), 0.5L);
-    EXPECT_THROW(StrToFloat("0.05"), EConvertError);
-    SetDecimalSeparator(".");
+TEST(StrToFloat, ReadsTheFormatsDecimalSeparator) {
+    const NumberFormat comma = NumberFormat::WithSeparator(",");
+    EXPECT_EQ(StrToFloat("0,5", comma), 0.5L);
+    EXPECT_THROW(StrToFloat("0.05", comma), EConvertError);
+    EXPECT_EQ(StrToFloat("1\u066B5", NumberFormat::WithSeparator("\u066B")), 1.5L);
 }
 
 struct ReadInt {

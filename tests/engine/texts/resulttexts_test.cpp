@@ -27,7 +27,7 @@ TEST(MakeResultTexts, PooledWorkedExampleFromTheProcedure) {
     TestRecord r;
     r.Count1 = 9, r.Mean1 = 48, r.Sd1 = 6, r.Count2 = 11, r.Mean2 = 41, r.Sd2 = 5;
     RunTest(r, {0.05, true, false});
-    const ResultTexts t = MakeResultTexts(r);
+    const ResultTexts t = MakeResultTexts(r, ProgramFormat);
     EXPECT_EQ(t.FValueText, "1.44");
     EXPECT_EQ(t.ProbFText, "0.289119731701092");
     EXPECT_EQ(t.TValueText, "2.84869369397304");
@@ -47,7 +47,7 @@ TEST(MakeResultTexts, ZTestWritesOnlyItsOwnTexts) {
     r.ProbT = 0.0385499358717709;
     r.SigLevelValue = 0.01;
     r.NullVerdict = NotRejectedText;
-    const ResultTexts t = MakeResultTexts(r);
+    const ResultTexts t = MakeResultTexts(r, ProgramFormat);
     EXPECT_FALSE(t.FValueText);
     EXPECT_FALSE(t.ProbFText);
     EXPECT_FALSE(t.DegFreeText);
@@ -73,7 +73,7 @@ TEST(MakeResultTexts, DegreesOfFreedomShowTheirFractionButTheLineRoundsToEven) {
         {3e15, "3E15", "自由度 3E15 におけるＰの値は"},
     };
     for (const auto& row : rows) {
-        const ResultTexts t = MakeResultTexts(tRecord(TestKind::Welch, row.degFree, 0.2));
+        const ResultTexts t = MakeResultTexts(tRecord(TestKind::Welch, row.degFree, 0.2), ProgramFormat);
         EXPECT_EQ(t.DegFreeText, row.field);
         EXPECT_NE(t.ConclusionText.find(std::string("\r\n") + row.line3 + "\r\n"), std::string::npos)
             << t.ConclusionText;
@@ -84,7 +84,7 @@ TEST(MakeResultTexts, PValuesInBothForms) {
     const std::pair<double, const char*> rows[] = {
         {0.00001234, "1.234E-5"}, {0.0001, "0.0001"}, {1, "1"}, {0, "0"}};
     for (const auto& [p, text] : rows) {
-        const ResultTexts t = MakeResultTexts(tRecord(TestKind::Pooled, 18, p));
+        const ResultTexts t = MakeResultTexts(tRecord(TestKind::Pooled, 18, p), ProgramFormat);
         EXPECT_EQ(t.ProbTText, text);
         EXPECT_NE(t.ConclusionText.find(std::string("\r\n") + text + "\r\nです。"), std::string::npos);
     }

@@ -42,24 +42,24 @@ TEST(CheckField, EachFieldReadsByItsRuleIntoItsOwnInput) {
 
         const TestRecord before = inputs(3, 4, 5, 6, 7, 8);
         TestRecord r = before;
-        const FieldCheck check = CheckField(r, row.field, "1.5");
+        const FieldCheck check = CheckField(r, row.field, "1.5", ProgramFormat);
         TestRecord expected = before;
         if (row.size) {
             EXPECT_FALSE(check.accepted) << row.name;
             EXPECT_EQ(check.message, row.refusedMessage) << row.name;
             EXPECT_EQ(check.restored, std::to_string(before.*row.size)) << row.name;
             EXPECT_EQ(check.refusal, ErrorKind::NotAnInteger) << row.name;
-            EXPECT_TRUE(CheckField(r, row.field, " 12").accepted) << row.name;
+            EXPECT_TRUE(CheckField(r, row.field, " 12", ProgramFormat).accepted) << row.name;
             expected.*row.size = 12;
         } else {
             EXPECT_TRUE(check.accepted) << row.name;
             expected.*row.real = 1.5;
-            const FieldCheck refused = CheckField(r, row.field, "x");
+            const FieldCheck refused = CheckField(r, row.field, "x", ProgramFormat);
             EXPECT_FALSE(refused.accepted) << row.name;
             EXPECT_EQ(refused.message, "'x' は浮動小数点数ではありません") << row.name;
             EXPECT_EQ(refused.restored, "1.5") << row.name;
             EXPECT_EQ(refused.refusal, ErrorKind::NotANumber) << row.name;
-            const FieldCheck beyond = CheckField(r, row.field, "1e400");
+            const FieldCheck beyond = CheckField(r, row.field, "1e400", ProgramFormat);
             EXPECT_EQ(beyond.message, "浮動小数点数のオーバーフロー") << row.name;
             EXPECT_EQ(beyond.refusal, ErrorKind::Overflow) << row.name;
         }
@@ -73,16 +73,16 @@ TEST(CheckField, EachFieldReadsByItsRuleIntoItsOwnInput) {
 // is committed, a refused or cancelled one leaves the record as it was.
 TEST(RunAndReport, AnswersEveryEndAndCommitsOnlyDoneAndFailedRuns) {
     TestRecord done = inputs(9, 48, 6, 11, 41, 5);
-    RunReport report = RunAndReport(done, TwoSided);
+    RunReport report = RunAndReport(done, TwoSided, ProgramFormat);
     EXPECT_EQ(report.end, RunReport::End::Done);
     EXPECT_EQ(done.TestMode, TestKind::Pooled);
-    EXPECT_EQ(report.results.ConclusionText, MakeResultTexts(done).ConclusionText);
+    EXPECT_EQ(report.results.ConclusionText, MakeResultTexts(done, ProgramFormat).ConclusionText);
     EXPECT_EQ(report.results.ProbTText, "0.0106616676096133"); // the pooled worked example's p
     EXPECT_EQ(done.SigLevelValue, 0.05);
 
     const TestRecord small = inputs(0, 1, 1, 5, 2, 1);
     TestRecord refused = small;
-    report = RunAndReport(refused, TwoSided);
+    report = RunAndReport(refused, TwoSided, ProgramFormat);
     EXPECT_EQ(report.end, RunReport::End::Refused);
     EXPECT_EQ(report.message, "標本数が少なすぎます。");
     EXPECT_EQ(report.error, std::nullopt);
@@ -90,7 +90,7 @@ TEST(RunAndReport, AnswersEveryEndAndCommitsOnlyDoneAndFailedRuns) {
 
     // Both SDs zero: the F ratio is 0 / 0, after the level and the variances are stored.
     TestRecord failed = inputs(5, 1, 0, 5, 2, 0);
-    report = RunAndReport(failed, TwoSided);
+    report = RunAndReport(failed, TwoSided, ProgramFormat);
     EXPECT_EQ(report.end, RunReport::End::Failed);
     EXPECT_EQ(report.message, "不正な浮動小数点数演算命令.");
     EXPECT_EQ(report.error, ErrorKind::InvalidOp);
@@ -101,7 +101,7 @@ TEST(RunAndReport, AnswersEveryEndAndCommitsOnlyDoneAndFailedRuns) {
     TestRecord cancelled = big;
     RunControl control;
     control.cancel();
-    report = RunAndReport(cancelled, TwoSided, &control);
+    report = RunAndReport(cancelled, TwoSided, ProgramFormat, &control);
     EXPECT_EQ(report.end, RunReport::End::Cancelled);
     EXPECT_EQ(cancelled, big);
 
@@ -109,21 +109,26 @@ TEST(RunAndReport, AnswersEveryEndAndCommitsOnlyDoneAndFailedRuns) {
     // writes anything, with the conversion's message.
     const TestRecord plain = inputs(5, 1, 1, 5, 2, 1);
     TestRecord badLevel = plain;
-    report = RunAndReport(badLevel, {"0,05", true, false});
+    report = RunAndReport(badLevel, {"0,05", true, false}, ProgramFormat);
     EXPECT_EQ(report.end, RunReport::End::Failed);
     EXPECT_EQ(report.message, "'0,05' は浮動小数点数ではありません.");
     EXPECT_EQ(report.error, ErrorKind::NotANumber);
     EXPECT_EQ(badLevel, plain);
 }
 
-// The level items are the program's own texts: a user's "," does not make them unreadable.
-TEST(RunAndReport, ReadsTheLevelWithAPointWhateverTheUsersSeparator) {
-    SetDecimalSeparator(",");
+// The level items are the program's own texts: a user's "," does not make them unreadable, and the
+// run writes its texts, and a field reads its entry, with the format passed.
+TEST(RunAndReport, ReadsTheLevelWithAPointAndWritesInTheFormatPassed) {
+    const NumberFormat comma = NumberFormat::WithSeparator(",");
     TestRecord r = inputs(25, 52, 10, 25, 47, 10);
-    const RunReport report = RunAndReport(r, {"0.01", false, true});
-    SetDecimalSeparator(".");
+    EXPECT_TRUE(CheckField(r, InputField::Mean1Edit, "52,5", comma).accepted);
+    EXPECT_FALSE(CheckField(r, InputField::Mean2Edit, "47.5", comma).accepted);
+    const RunReport report = RunAndReport(r, {"0.01", false, true}, comma);
     EXPECT_EQ(report.end, RunReport::End::Done);
     EXPECT_EQ(r.SigLevelValue, 0.01);
+    EXPECT_EQ(r.Mean1, 52.5);
+    EXPECT_EQ(report.results.TValueText, "1,94454364826301");
+    EXPECT_NE(report.results.ConclusionText.find("有意水準 0,01 で"), std::string::npos);
 }
 
 // Each item lands in its own place of the report, whatever order the names come in.

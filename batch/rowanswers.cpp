@@ -1,0 +1,145 @@
+#include "batch/rowanswers.h"
+
+#include "batch/columns.h"
+#include "engine/stats/runcontrol.h"
+#include "engine/stats/testprocedure.h"
+#include "engine/texts/errortexts.h"
+#include "engine/texts/session.h"
+
+#include <utility>
+
+namespace meandiff::batch {
+namespace {
+
+constexpr std::pair<InputField, Column> Inputs[] = {
+    {InputField::NSamples1, N1}, {InputField::Mean1Edit, Mean1}, {InputField::Sd1Edit, Sd1},
+    {InputField::NSamples2, N2}, {InputField::Mean2Edit, Mean2}, {InputField::Sd2Edit, Sd2}};
+
+// The window's level item of a level, where the window has one: its two items are the program's own
+// texts, and a level reads as one where it is the same double.
+const char* windowsLevel(double level) {
+    if (level == 0.05)
+        return "0.05";
+    if (level == 0.01)
+        return "0.01";
+    return nullptr;
+}
+
+} // namespace
+
+// The six inputs, as the window's field checks read them into the record (which the window's run
+// takes) and to the nearest double (which the standard answers take), and the choices.
+RowInputs RowCalculator::read(const RowCells& cells, RowChoices& choices) {
+    choices = ReadChoices(cells.choices, rules_.defaults, rules_.decimal);
+    RowInputs in;
+    for (std::size_t i = 0; i < std::size(Inputs); ++i) {
+        const auto [input, column] = Inputs[i];
+        const std::string_view cell = NarrowedCell(cells.inputs[i], narrowed_);
+        if (const std::string_view value = TrimmedView(cell); IsMissing(value)) {
+            const std::string name = ColumnNames[static_cast<std::size_t>(column)];
+            const std::string shown = value.empty() ? "" : " ('" + std::string(value) + "')";
+            throw RowError{{name + " is missing" + shown, name + " の値がありません" + shown}};
+        }
+        const bool size = input == InputField::NSamples1 || input == InputField::NSamples2;
+        const std::string_view text = size ? SizeCell(cell, rules_.decimal, narrowed_) : cell;
+        const FieldCheck check = CheckField(record_, input, text, numbers_);
+        if (!check.accepted)
+            throw RowError{{EnglishRefusalText(check.refusal, text), check.message}};
+        if (!size) {
+            // Read by the window's rules, so a number of them: the nearest double, finite as the
+            // window's double is.
+            const double value = StandardNumber(text, rules_.decimal).value_or(0);
+            (column == Mean1   ? in.mean1
+             : column == Mean2 ? in.mean2
+             : column == Sd1   ? in.sd1
+                               : in.sd2) = value;
+        }
+    }
+    in.n1 = record_.Count1;
+    in.n2 = record_.Count2;
+    in.knownSd = choices.knownSd;
+    in.level = choices.level;
+    in.mu = choices.mu;
+    in.twoSided = choices.twoSided;
+    in.alternative = choices.alternative;
+    return in;
+}
+
+// The window's test, where it has one for the row's level and mu; a run that stops, or a row it has
+// no test for, says why in error.
+std::optional<WindowAnswers> RowCalculator::runWindowsTest(const RowInputs& in, LongRunWatcher* watcher,
+                                                           std::optional<Message>& error) {
+    const char* level = windowsLevel(in.level);
+    if (!level) {
+        error = Message{"the window tests at the levels 0.05 and 0.01 only",
+                        "ウィンドウの検定の有意水準は 0.05 と 0.01 だけです"};
+        return std::nullopt;
+    }
+    if (in.mu != 0) {
+        error = Message{"the window tests a difference of 0 only (mu 0)",
+                        "ウィンドウの検定は差が 0 (mu 0) のときだけです"};
+        return std::nullopt;
+    }
+    // Sums grow with the sizes: a long row is run under a control that the watcher follows.
+    const bool isLong = watcher && IsLongRow(in.n1, in.n2, in.knownSd);
+    RunControl control;
+    if (isLong)
+        watcher->begin(control);
+    // The watcher lets go of the control before the control goes, however the run ends.
+    struct EndWatch {
+        LongRunWatcher* watcher;
+        ~EndWatch() {
+            if (watcher)
+                watcher->end();
+        }
+    } endWatch{isLong ? watcher : nullptr};
+    RunReport report =
+        RunAndReport(record_, WindowChoices{level, in.twoSided, in.knownSd}, numbers_, isLong ? &control : nullptr);
+    switch (report.end) {
+    case RunReport::End::Done:
+        break;
+    case RunReport::End::Cancelled:
+        throw RunCancelled();
+    case RunReport::End::Refused:
+        error = Message{EnglishGuardText, report.message};
+        return std::nullopt;
+    case RunReport::End::Failed:
+        error = Message{report.error ? EnglishErrorText(*report.error) : report.message, report.message};
+        return std::nullopt;
+    }
+    ResultTexts& t = report.results;
+    return WindowAnswers{record_.TestMode,
+                         std::move(t.FValueText),
+                         std::move(t.ProbFText),
+                         std::move(t.TValueText),
+                         std::move(t.DegFreeText),
+                         std::move(t.ProbTText),
+                         NullHypothesisRejected(record_)};
+}
+
+RowAnswers RowCalculator::answers(const RowCells& cells, LongRunWatcher* watcher) {
+    RowAnswers a;
+    RowChoices choices;
+    RowInputs in;
+    try {
+        in = read(cells, choices);
+    } catch (RowError& e) {
+        a.error = std::move(e.message);
+        a.failed = true;
+        return a;
+    }
+    if (rules_.windowAnswers) {
+        a.window = runWindowsTest(in, watcher, a.error);
+        // A run that stopped is the row's failure; a level or mu the window has no test for is one
+        // only where no standard answers stand in.
+        const bool windowHasTest = windowsLevel(in.level) && in.mu == 0;
+        a.failed = !a.window && (windowHasTest || !rules_.standardAnswers);
+    }
+    if (rules_.standardAnswers) {
+        const std::optional<double> probF = ProbFExact(in);
+        a.standard = ComputeStandardAnswers(in, ChooseTest(in, rules_.test, probF), probF);
+    }
+    return a;
+}
+
+} // namespace meandiff::batch
