@@ -278,7 +278,7 @@ RowChoices ReadChoices(const ChoiceCells& cells, const Defaults& defaults, char 
         refuseChoice("sided", "1 or 2", "1 か 2 です", sided);
     c.twoSided = sidedValue == "2";
 
-    const std::string_view alternative = ChoiceValue(cells.alternative, "", storage[3]);
+    const std::string_view alternative = ChoiceValue(cells.alternative, defaults.alternative, storage[3]);
     if (alternative.empty())
         return c;
     c.alternative = readAlternative(alternative);

@@ -13,10 +13,12 @@
 
 namespace meandiff::batch {
 
-// Defaults of the optional columns: known_sd and sided as their texts, level and mu as numbers.
+// Defaults of the optional columns: known_sd, sided and alternative as their texts (no alternative
+// stated where empty), level and mu as numbers.
 struct Defaults {
     std::string knownSd = "0";
     std::string sided = "2";
+    std::string alternative;
     double level = 0.05;
     double mu = 0;
 };

@@ -93,8 +93,8 @@ std::optional<WindowAnswers> RowCalculator::runWindowsTest(const RowInputs& in, 
                 watcher->end();
         }
     } endWatch{isLong ? watcher : nullptr};
-    RunReport report =
-        RunAndReport(record_, WindowChoices{level, in.twoSided, in.knownSd}, numbers_, isLong ? &control : nullptr);
+    WindowChoices choices{level, in.twoSided, in.knownSd};
+    RunReport report = RunAndReport(record_, choices, numbers_, isLong ? &control : nullptr);
     switch (report.end) {
     case RunReport::End::Done:
         break;
@@ -114,7 +114,9 @@ std::optional<WindowAnswers> RowCalculator::runWindowsTest(const RowInputs& in, 
                          std::move(t.TValueText),
                          std::move(t.DegFreeText),
                          std::move(t.ProbTText),
-                         NullHypothesisRejected(record_)};
+                         NullHypothesisRejected(record_),
+                         std::move(choices),
+                         std::move(t.ConclusionText)};
 }
 
 RowAnswers RowCalculator::answers(const RowCells& cells, LongRunWatcher* watcher) {

@@ -6,6 +6,7 @@
 #include "batch/standard/standardanswers.h"
 #include "engine/stats/testrecord.h"
 #include "engine/texts/numberformat.h"
+#include "engine/texts/session.h"
 
 #include <array>
 #include <cstdint>
@@ -32,7 +33,7 @@ struct RowCells {
 // What every row of a run is read and answered by.
 struct RowRules {
     Defaults defaults;                  // of the optional choices
-    char decimal = '.'; // of the numbers read, and of the window's numbers written
+    char decimal = '.';                 // of the numbers read, and of the window's numbers written
     TestChoice test = TestChoice::Auto; // the t test of the standard answers
     bool windowAnswers = true;          // false: the standard answers only
     bool standardAnswers = true;        // false: the window's answers only
@@ -46,7 +47,9 @@ struct WindowAnswers {
     std::string statistic; // z or t
     std::optional<std::string> df;
     std::string p;
-    bool rejected = false; // the null hypothesis, at the row's level
+    bool rejected = false;  // the null hypothesis, at the row's level
+    WindowChoices choices;  // what the window's run was made with
+    std::string conclusion; // as the window shows it, CR LF between its lines
 };
 
 // A row's answers.
@@ -62,6 +65,18 @@ struct RowAnswers {
     // (at a level or mu the window has no test for) is done.
     bool failed = false;
 };
+
+// The names of a table's answer columns, in their order: the window's answers, "error", then the
+// standard answers.
+inline constexpr std::array<const char*, 7> WindowColumns{"test", "f", "prob_f", "statistic",
+                                                          "df",   "p", "verdict"};
+inline constexpr const char* ErrorColumn = "error";
+inline constexpr std::array<const char*, 10> StandardColumns{
+    "diff",    "se",           "ci_low",   "ci_high",       "df_exact",
+    "p_exact", "prob_f_exact", "hedges_g", "verdict_exact", "test_exact"};
+
+// The verdict columns' words.
+inline const char* VerdictWord(bool rejected) { return rejected ? "rejected" : "not rejected"; }
 
 // A row whose sizes add up to this many or more runs sums of about as many terms, milliseconds to
 // seconds (a z test, with known SDs, has no sums): the caller may run it beside the others and

@@ -7,14 +7,6 @@
 namespace meandiff::batch {
 namespace {
 
-constexpr std::array<const char*, 7> WindowColumns{"test", "f", "prob_f", "statistic", "df", "p", "verdict"};
-constexpr std::array<const char*, 10> StandardColumns{
-    "diff",    "se",           "ci_low",   "ci_high",       "df_exact",
-    "p_exact", "prob_f_exact", "hedges_g", "verdict_exact", "test_exact"};
-
-// The verdict columns' words.
-const char* verdictWord(bool rejected) { return rejected ? "rejected" : "not rejected"; }
-
 // A standard number in the shortest form that reads back as the same double, with the table's decimal
 // sign; empty where absent.
 void appendExact(std::string& out, const std::optional<double>& value, TableFormat format, char decimal) {
@@ -50,7 +42,7 @@ void AppendHeader(std::string& out, const std::vector<std::string>& header,
     if (setup.rules.windowAnswers)
         for (const char* name : WindowColumns)
             AppendField(out, name, setup.format, false);
-    AppendField(out, "error", setup.format, false);
+    AppendField(out, ErrorColumn, setup.format, false);
     if (setup.rules.standardAnswers)
         for (const char* name : StandardColumns)
             AppendField(out, name, setup.format, false);
@@ -97,7 +89,7 @@ void RowRunner::appendAnswers(std::string& out, const RowAnswers& a) {
             text(w->statistic);
             text(w->df);
             text(w->p);
-            AppendField(out, verdictWord(w->rejected), format, false);
+            AppendField(out, VerdictWord(w->rejected), format, false);
         } else {
             for (std::size_t i = 0; i < WindowColumns.size(); ++i)
                 AppendField(out, {}, format, false);
@@ -112,7 +104,7 @@ void RowRunner::appendAnswers(std::string& out, const RowAnswers& a) {
     for (const auto* value :
          {&s.diff, &s.se, &s.ciLow, &s.ciHigh, &s.dfExact, &s.pExact, &s.probFExact, &s.hedgesG})
         appendExact(out, *value, format, decimal);
-    AppendField(out, s.rejectedExact ? verdictWord(*s.rejectedExact) : "", format, false);
+    AppendField(out, s.rejectedExact ? VerdictWord(*s.rejectedExact) : "", format, false);
     AppendField(out, s.test ? TestName(*s.test) : "", format, false);
 }
 

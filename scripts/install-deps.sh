@@ -11,6 +11,7 @@ set -euo pipefail
 run_packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libxcb1-dev libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libmpfr-dev
+    python3-dev pybind11-dev
     fonts-ipafont-gothic fonts-liberation qt6-translations-l10n
 )
 # The web edition: emscripten for the engine, esbuild for the scripts, ImageMagick for the picture,
@@ -18,10 +19,12 @@ run_packages=(
 web_packages=(cmake ninja-build emscripten esbuild nodejs imagemagick python3)
 packages=(
     "${run_packages[@]}" "${web_packages[@]}"
-    clang libclang-rt-14-dev debhelper lintian desktop-file-utils appstream man-db
+    python3-numpy python3-pandas python3-dask python3-distributed
+    clang libclang-rt-14-dev debhelper dh-python lintian desktop-file-utils appstream man-db
     xvfb xauth xdotool xclip x11-utils x11-xserver-utils openbox xfwm4 dbus-daemon weston qt6-wayland strace chromium firefox-esr
     g++-aarch64-linux-gnu qemu-user
     qt6-base-dev:arm64 libxcb1-dev:arm64 qt6-qpa-plugins:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libboost-dev:arm64
+    libpython3-dev:arm64
 )
 
 sudo=""

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the source tree and leaves it in dist/:
-#   scripts/package.sh                 dist/meandiff_1.2.0.10_amd64.deb on an amd64 machine
-#   scripts/package.sh --arch arm64    dist/meandiff_1.2.0.10_arm64.deb, cross-built
-# (each with its -dbgsym package, .buildinfo and .changes). The tree is copied to a scratch folder
+# Builds the Debian packages from the source tree and leaves them in dist/:
+#   scripts/package.sh                 dist/meandiff_1.2.0.10_amd64.deb and
+#                                      dist/python3-meandiff_1.2.0.10_amd64.deb on an amd64 machine
+#   scripts/package.sh --arch arm64    the same for arm64, cross-built
+# (each with its -dbgsym package, and the .buildinfo and .changes). The tree is copied to a scratch folder
 # first, so that no build folder of ours goes into the package and nothing is written beside the tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,6 +41,8 @@ fi
 (cd "$tree" && dpkg-buildpackage -b -us -uc --host-arch="$arch" "${cross[@]}")
 
 mkdir -p dist
-rm -f dist/meandiff_"$version"_"$arch".* dist/meandiff-dbgsym_"$version"_"$arch".*
-mv "$scratch"/meandiff*_"$version"_"$arch".* dist/
+for package in meandiff meandiff-dbgsym python3-meandiff python3-meandiff-dbgsym; do
+    rm -f dist/"$package"_"$version"_"$arch".*
+done
+mv "$scratch"/meandiff*_"$version"_"$arch".* "$scratch"/python3-meandiff*_"$version"_"$arch".* dist/
 ls -l dist

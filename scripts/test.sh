@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds meandiff and runs every test: the engine and the batch program, the window on Qt's offscreen
-# platform and on a real X server (Xvfb) at scale 1 and 2, the program end to end under Xvfb without
-# a window manager, with openbox and with xfwm4, and under Wayland in weston; then all of it again
-# with the software extended type in place of the x87 (the same digits must come out); the engine,
-# batch and window cross-built for arm64 and run under qemu; then again with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the window's worker thread under ThreadSanitizer; then the web
-# edition in headless Chromium and Firefox and its engine under Node against the native build; then
-# a short run of each fuzzer; then the Debian package, built, checked, installed, used and removed.
+# Builds meandiff and runs every test: the engine, the batch program and the Python module, the
+# window on Qt's offscreen platform and on a real X server (Xvfb) at scale 1 and 2, the program end
+# to end under Xvfb without a window manager, with openbox and with xfwm4, and under Wayland in
+# weston; then all of it again with the software extended type in place of the x87 (the same
+# digits must come out); the engine, batch and window cross-built for arm64 and run under qemu;
+# then again with AddressSanitizer and UndefinedBehaviorSanitizer, and the window's worker thread
+# and the Python module's table threads under ThreadSanitizer; then the web edition in headless
+# Chromium and Firefox and its engine under Node against the native build; then a short run of each
+# fuzzer; then the Debian packages, built, checked, installed, used and removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -42,12 +43,12 @@ cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize
 suite sanitize
 
-# ThreadSanitizer on the one place where two threads meet: a calculation on its worker thread while
-# the user-interface thread takes a new locale. Qt itself is not instrumented, so only what our own
-# code reads and writes is judged.
+# ThreadSanitizer where threads meet: a calculation on its worker thread while the user-interface
+# thread takes a new locale, and a table's rows on the Python module's threads. Qt itself is not
+# instrumented, so only what our own code reads and writes is judged.
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan --target window_tests
-ctest --preset tsan -R window_thread_sanitizer
+cmake --build --preset tsan --target window_tests python_rows_tests
+ctest --preset tsan -R "window_thread_sanitizer|^AnswerTable\."
 
 # The web edition: built as it is served, then driven in Debian's Chromium and Firefox ESR by
 # puppeteer-core (the version the lockfile pins, as axe-core's and Lighthouse's, which scores the

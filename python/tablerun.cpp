@@ -1,0 +1,223 @@
+#include "python/tablerun.h"
+
+#include "engine/stats/runcontrol.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+namespace meandiff::python {
+namespace {
+
+using batch::Column;
+
+// Rows are handed out in blocks this long: enough that taking one costs nothing beside its rows, few
+// enough that a block of slow rows (large sizes) does not keep the other threads waiting long.
+constexpr std::size_t BlockRows = 256;
+constexpr auto PollInterval = std::chrono::milliseconds(100);
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+std::uint8_t testCode(TestKind test) { return static_cast<std::uint8_t>(1 + static_cast<int>(test)); }
+std::uint8_t verdictCode(bool rejected) { return rejected ? 2 : 1; }
+
+// One thread's long run, where it has one, for an interrupt to cancel.
+class Watch final : public batch::LongRunWatcher {
+public:
+    void begin(RunControl& control) override {
+        const std::lock_guard lock(mutex_);
+        control_ = &control;
+        if (cancelled_)
+            control.cancel();
+    }
+    void end() override {
+        const std::lock_guard lock(mutex_);
+        control_ = nullptr;
+    }
+    void cancel() {
+        const std::lock_guard lock(mutex_);
+        cancelled_ = true;
+        if (control_)
+            control_->cancel();
+    }
+
+private:
+    std::mutex mutex_;
+    RunControl* control_ = nullptr;
+    bool cancelled_ = false;
+};
+
+// What the threads share: the rows still to take, and whether to stop.
+struct Shared {
+    const TableColumns& columns;
+    const std::size_t rows;
+    const batch::RowRules& rules;
+    const batch::Language language;
+    TableAnswers& answers;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+};
+
+void store(TableAnswers& t, std::size_t r, const batch::RowAnswers& a) {
+    if (const std::optional<batch::WindowAnswers>& w = a.window) {
+        t.test[r] = testCode(w->test);
+        t.f[r] = w->f ? WindowNumber(*w->f) : NaN;
+        t.probF[r] = w->probF ? WindowNumber(*w->probF) : NaN;
+        t.statistic[r] = WindowNumber(w->statistic);
+        t.df[r] = w->df ? WindowNumber(*w->df) : NaN;
+        t.p[r] = WindowNumber(w->p);
+        t.verdict[r] = verdictCode(w->rejected);
+    }
+    if (const std::optional<batch::StandardAnswers>& s = a.standard) {
+        t.diff[r] = s->diff.value_or(NaN);
+        t.se[r] = s->se.value_or(NaN);
+        t.ciLow[r] = s->ciLow.value_or(NaN);
+        t.ciHigh[r] = s->ciHigh.value_or(NaN);
+        t.dfExact[r] = s->dfExact.value_or(NaN);
+        t.pExact[r] = s->pExact.value_or(NaN);
+        t.probFExact[r] = s->probFExact.value_or(NaN);
+        t.hedgesG[r] = s->hedgesG.value_or(NaN);
+        t.verdictExact[r] = s->rejectedExact ? verdictCode(*s->rejectedExact) : 0;
+        t.testExact[r] = s->test ? testCode(*s->test) : 0;
+    }
+}
+
+// One thread's share: blocks of rows until none is left or the run stops; the rows' errors into
+// errors, in the order of their rows.
+void answerRows(Shared& shared, Watch& watch, std::vector<std::pair<std::size_t, std::string>>& errors) {
+    batch::RowCalculator calculator(shared.rules);
+    std::array<std::string, batch::ColumnCount> storage;
+    const TableColumns& columns = shared.columns;
+    const auto optionalCell = [&](Column c, std::size_t row) -> std::optional<std::string_view> {
+        const auto i = static_cast<std::size_t>(c);
+        if (!columns[i])
+            return std::nullopt;
+        return columns[i]->cell(row, storage[i]);
+    };
+    for (;;) {
+        const std::size_t first = shared.next.fetch_add(BlockRows, std::memory_order_relaxed);
+        if (first >= shared.rows)
+            return;
+        const std::size_t last = std::min(first + BlockRows, shared.rows);
+        for (std::size_t r = first; r < last; ++r) {
+            if (shared.stop.load(std::memory_order_relaxed))
+                return;
+            batch::RowCells cells;
+            for (std::size_t i = 0; i < cells.inputs.size(); ++i)
+                cells.inputs[i] = columns[i]->cell(r, storage[i]);
+            cells.choices = {optionalCell(batch::KnownSd, r), optionalCell(batch::Level, r),
+                             optionalCell(batch::Sided, r), optionalCell(batch::Alternative, r),
+                             optionalCell(batch::Mu, r)};
+            const batch::RowAnswers a = calculator.answers(cells, &watch);
+            store(shared.answers, r, a);
+            if (a.error)
+                errors.emplace_back(r, a.error->in(shared.language));
+        }
+    }
+}
+
+} // namespace
+
+void TableAnswers::resize(std::size_t rows, const batch::RowRules& rules) {
+    if (rules.windowAnswers) {
+        test.assign(rows, 0);
+        verdict.assign(rows, 0);
+        for (auto* column : {&f, &probF, &statistic, &df, &p})
+            column->assign(rows, NaN);
+    }
+    if (rules.standardAnswers) {
+        verdictExact.assign(rows, 0);
+        testExact.assign(rows, 0);
+        for (auto* column : {&diff, &se, &ciLow, &ciHigh, &dfExact, &pExact, &probFExact, &hedgesG})
+            column->assign(rows, NaN);
+    }
+}
+
+double WindowNumber(const std::string& text) {
+    double value = NaN;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+TableAnswers AnswerTable(const TableColumns& columns, std::size_t rows, const batch::RowRules& rules,
+                         batch::Language language, int threads, const std::function<bool()>& interrupted) {
+    TableAnswers answers;
+    answers.resize(rows, rules);
+    if (rows == 0)
+        return answers;
+    Shared shared{columns, rows, rules, language, answers};
+    const std::size_t blocks = (rows + BlockRows - 1) / BlockRows;
+    const std::size_t count = std::min(static_cast<std::size_t>(std::max(1, threads)), blocks);
+
+    std::vector<Watch> watches(count);
+    std::vector<std::vector<std::pair<std::size_t, std::string>>> errors(count);
+    std::mutex mutex; // guards running and failure
+    std::condition_variable finished;
+    std::size_t running = count;
+    std::exception_ptr failure;
+    std::vector<std::thread> workers;
+    workers.reserve(count);
+    const auto stopAll = [&] {
+        shared.stop = true;
+        for (Watch& watch : watches)
+            watch.cancel();
+    };
+    try {
+        for (std::size_t i = 0; i < count; ++i) {
+            workers.emplace_back([&, i] {
+                try {
+                    answerRows(shared, watches[i], errors[i]);
+                } catch (const RunCancelled&) {
+                    // stopped by an interrupt
+                } catch (...) {
+                    const std::lock_guard lock(mutex);
+                    if (!failure)
+                        failure = std::current_exception();
+                    shared.stop = true;
+                }
+                const std::lock_guard lock(mutex);
+                --running;
+                finished.notify_one();
+            });
+        }
+    } catch (...) { // no thread to be had: those started stop, and the error goes to the caller
+        stopAll();
+        for (std::thread& worker : workers)
+            worker.join();
+        throw;
+    }
+
+    bool wasInterrupted = false;
+    {
+        std::unique_lock lock(mutex);
+        while (!finished.wait_for(lock, PollInterval, [&] { return running == 0; })) {
+            if (wasInterrupted || !interrupted)
+                continue;
+            lock.unlock();
+            wasInterrupted = interrupted();
+            if (wasInterrupted)
+                stopAll();
+            lock.lock();
+        }
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (wasInterrupted)
+        throw TableInterrupted{};
+
+    for (auto& part : errors)
+        answers.errors.insert(answers.errors.end(), std::make_move_iterator(part.begin()),
+                              std::make_move_iterator(part.end()));
+    std::sort(answers.errors.begin(), answers.errors.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    return answers;
+}
+
+} // namespace meandiff::python
