@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { appendFileSync, cpSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { basename, dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import {
@@ -79,6 +79,32 @@ inEachBrowser((b) => {
             { short: '平均値の差', display: 'standalone', icons: ['192x192 any', '512x512 any', '512x512 maskable'] },
         );
         await page.close();
+    });
+
+    // Served from a folder below the server's root, as a site often is: the manifest's start and
+    // scope, resolved against the manifest's address as a browser resolves them, are that folder,
+    // so that the installed app opens this calculator and keeps to it. Chromium's own reading of
+    // the manifest says the same.
+    test('the manifest starts and keeps the app in the site\'s own folder', async () => {
+        const root = await serve(dirname(site));
+        try {
+            const folder = `${root.origin}/${basename(site)}/`;
+            const page = await openCalculator(b.browser, { url: folder });
+            const resolved = await page.evaluate(async () => {
+                const link = document.querySelector('link[rel="manifest"]');
+                const manifest = await (await fetch(link.href)).json();
+                return { start: new URL(manifest.start_url, link.href).href, scope: new URL(manifest.scope, link.href).href };
+            });
+            assert.deepEqual(resolved, { start: folder, scope: folder });
+            if (b.kind === 'chromium') {
+                const session = await page.createCDPSession();
+                const { manifest } = await session.send('Page.getAppManifest');
+                assert.deepEqual({ start: manifest.startUrl, scope: manifest.scope }, { start: folder, scope: folder });
+            }
+            await page.close();
+        } finally {
+            await root.close();
+        }
     });
 
     // Served once; then the browser offline and the server gone: a reload still opens the

@@ -98,6 +98,27 @@ inEachBrowser((b) => {
             await page.close();
         });
 
+        // The Clipboard API refuses, the copy command is allowed: the copy command's clipboard gets
+        // the report, though a field's text is selected and would be what it copies by itself, and
+        // though the clipboard held something else before.
+        test('where the Clipboard API refuses, the copy command puts the report on the clipboard, not the selection', async () => {
+            const page = await openCalculator(b.browser);
+            await page.evaluate(async () => {
+                await navigator.clipboard.writeText('held before');
+                navigator.clipboard.writeText = () => Promise.reject(new DOMException('refused', 'NotAllowedError'));
+            });
+            await enterInputs(page, ['9', '48', '6', '11', '41', '5']);
+            await tab(page);
+            await alt(page, 'KeyR');
+            await page.waitForFunction(() => document.getElementById('ProbTEdit').value !== '');
+            await shiftTab(page);
+            assert.deepEqual(await focus(page), { id: 'Sd2Edit', value: '5', selected: '5' });
+            await alt(page, 'KeyC');
+            assert.equal(await answerBox(page), '情報|クリップボードにコピーしました。');
+            assert.equal(await clipboard(page), desktopReport(['9', '48', '6', '11', '41', '5'], '0.05', true, false));
+            await page.close();
+        });
+
         test('from a static web server as from disk', async () => {
             const server = await serve(site);
             const origin = server.origin;
