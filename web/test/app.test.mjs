@@ -14,7 +14,7 @@ import {
     clipboard,
     enterInputs,
     inEachBrowser,
-    nativeLines,
+    nativeReport,
     openBox,
     openCalculator,
     pictures,
@@ -24,7 +24,6 @@ import {
     site,
     tab,
     type,
-    unescaped,
 } from './browser.mjs';
 
 const Example = ['9', '48', '6', '11', '41', '5'];
@@ -125,8 +124,7 @@ inEachBrowser((b) => {
         assert.equal((await results(page))[4], '0.0106616676096133');
         await page.click('#CopyBtn');
         assert.equal(await answerBox(page), '情報|クリップボードにコピーしました。');
-        const report = nativeLines([['run', ...Example, '0.05', '2', '0']]).find((l) => l.startsWith('  report '));
-        assert.equal(await clipboard(page), unescaped(report.slice('  report '.length)));
+        assert.equal(await clipboard(page), nativeReport(Example, '0.05', '2', '0'));
         const help = await page.evaluate(async () => (await fetch('help.html')).ok);
         assert.equal(help, true);
         await page.close();

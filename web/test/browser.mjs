@@ -99,7 +99,7 @@ export function nativeLines(rows) {
     try {
         const table = join(dir, 'rows.tsv');
         writeFileSync(table, rows.map((cells) => cells.map(escaped).join('\t') + '\n').join(''));
-        const out = spawnSync(nativeTable, [table], { encoding: 'utf8' });
+        const out = spawnSync(nativeTable, ['table', table], { encoding: 'utf8' });
         assert.equal(out.status, 0, out.stderr);
         return out.stdout.split('\n');
     } finally {
@@ -112,8 +112,15 @@ export const unescaped = (text) => text.replace(/\\(.)/g, (_, c) => ({ r: '\r', 
 
 // What the native engine makes of one text: kind 'entered' (a paste) or 'narrow' (typing).
 export function engineText(kind, text) {
-    const line = nativeLines([[kind, text]]).find((l) => l.startsWith(kind + ' '));
-    return unescaped(line.slice(line.indexOf(' -> ') + 4));
+    const line = nativeLines([[kind, text]]).find((l) => l.startsWith(kind + '\t'));
+    return unescaped(line.slice(line.indexOf('\t=>\t') + 4));
+}
+
+// The desktop's clipboard report for the six typed texts and the choices (level '0.05' or '0.01',
+// sided '2' or '1', known '0' or '1'), from the native engine's report builder.
+export function nativeReport(inputs, level, sided, known) {
+    const line = nativeLines([['calc', ...inputs, level, sided, known]]).find((l) => l.startsWith('calc\t'));
+    return unescaped(line.split('\t').find((field) => field.startsWith('report=')).slice('report='.length));
 }
 
 // A static web server on localhost for a folder: {origin, folder, close()}. Setting folder serves

@@ -14,7 +14,7 @@ import {
     inEachBrowser,
     launch,
     layoutFaults,
-    nativeLines,
+    nativeReport,
     openCalculator,
     pageUrl,
     pictures,
@@ -22,19 +22,13 @@ import {
     results,
     tab,
     type,
-    unescaped,
 } from './browser.mjs';
 
 const Example = ['9', '48', '6', '11', '41', '5'];
 const Phone = { width: 360, height: 740, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const PhoneAgent = 'Mozilla/5.0 (Linux; Android 14) AppleWebKit/537.36 (KHTML, like Gecko) Mobile';
 
-const desktopReport = (inputs) =>
-    unescaped(
-        nativeLines([['run', ...inputs, '0.05', '2', '0']])
-            .find((l) => l.startsWith('  report '))
-            .slice('  report '.length),
-    );
+const desktopReport = (inputs) => nativeReport(inputs, '0.05', '2', '0');
 
 // The help page on a phone, as the calculator's Help opens it.
 async function openHelp(browser) {

@@ -11,7 +11,7 @@ import {
     enterInputs,
     focus,
     inEachBrowser,
-    nativeLines,
+    nativeReport,
     openBox,
     openCalculator,
     pictures,
@@ -21,7 +21,6 @@ import {
     site,
     tab,
     type,
-    unescaped,
     values,
 } from './browser.mjs';
 
@@ -30,10 +29,7 @@ const NotCalculated = ['', '', '', '', '', '計算されていません。'];
 
 // The desktop's report for the same typed texts and choices, from the native engine's report builder.
 function desktopReport(inputs, level, twoSided, known) {
-    const line = nativeLines([['run', ...inputs, level, twoSided ? '2' : '1', known ? '1' : '0']]).find((l) =>
-        l.startsWith('  report '),
-    );
-    return unescaped(line.slice('  report '.length));
+    return nativeReport(inputs, level, twoSided ? '2' : '1', known ? '1' : '0');
 }
 
 // Nothing but the page itself, from the folder it came from: no request to another host.
