@@ -192,8 +192,10 @@ column_colours() { convert "$picture" -crop "161x97+232+$((272 + menubar))" +rep
 [ "$(column_colours)" -gt 1 ] || fail "the conclusion shows nothing ($picture)"
 
 # A long calculation (sizes of a billion): its progress box appears and takes the keyboard, also
-# without a window manager, and Esc cancels it. Esc cancels it too where the main window has the
-# keyboard. The window shows what it showed before.
+# without a window manager, and Esc cancels it. Esc cancels it too after the main window was given
+# the keyboard: the box takes it back, and the Esc is not lost, whichever of the two it reaches.
+# (Waiting for the main window to have the keyboard would wait for the run's end, as the box takes
+# it back at once.) The window shows what it showed before.
 click_at 140 66 2 # NSamples1
 typed 1000000000
 xdotool key Tab Tab Tab
@@ -202,7 +204,7 @@ xdotool key Tab
 for escape_in in box main; do
     click_at 297 172 # CalcBtn
     wait_until shown "計算中" || fail "no progress box for a long calculation"
-    [ "$escape_in" = box ] || xdotool windowfocus --sync "$main"
+    [ "$escape_in" = box ] || xdotool windowfocus "$main"
     xdotool key --clearmodifiers Escape
     wait_until gone "計算中" || fail "the progress box stays after Esc in the $escape_in window"
 done
