@@ -28,6 +28,9 @@ struct NumberParts {
     bool point = false;               // the decimal sign is there
     bool exponentDigits = false;      // the exponent has digits
     std::int64_t exponent = 0;        // saturating far past any double's
+    // A digit of the exponent came after its digits before had reached 500, which the window's
+    // reading refuses ("1e5000", "0e5000"); "1e0500" and "1e500" it reads.
+    bool longExponent = false;
 };
 
 std::optional<NumberParts> numberParts(std::string_view text, char decimal) {
@@ -58,6 +61,7 @@ std::optional<NumberParts> numberParts(std::string_view text, char decimal) {
             negativeExponent = text[i++] == '-';
         for (; i < n && isDigit(text[i]); ++i) {
             p.exponentDigits = true;
+            p.longExponent = p.longExponent || p.exponent >= 500;
             p.exponent = std::min<std::int64_t>(p.exponent * 10 + (text[i] - '0'), 1'000'000);
         }
         if (negativeExponent)
@@ -175,6 +179,20 @@ std::optional<double> StandardNumber(std::string_view text, char decimal) {
         return strtod_l(c.c_str(), nullptr, cLocale);
     }
     if (error != std::errc() || end != c.data() + c.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> AcceptedStandardNumber(std::string_view text, char decimal) {
+    const std::optional<NumberParts> p = numberParts(text, decimal);
+    if (!p || p->longExponent)
+        return std::nullopt;
+    // The text is a number by the window's rules, which reads it to the nearest extended value and
+    // refuses it only where that value is infinite or rounds to a double infinity. Where the nearest
+    // double lies below 2^1023 in magnitude, so does the exact value, and so the extended value
+    // (at most 2^1023), which rounds to a finite double.
+    const std::optional<double> value = StandardNumber(text, decimal);
+    if (!value || !(std::fabs(*value) < 0x1p1023))
         return std::nullopt;
     return value;
 }

@@ -61,6 +61,12 @@ bool IsBlankRecord(const std::vector<std::string>& fields, CellCodec* codec = nu
 // that is not a number; an infinity for one beyond the doubles.
 std::optional<double> StandardNumber(std::string_view text, char decimal);
 
+// StandardNumber of a mean's or SD's text where the window's field check is sure to accept that
+// text: a number by the window's rules whose exponent it reads and whose value lies below 2^1023 in
+// magnitude. Nothing for any other text, for which the check decides (it refuses a text that is no
+// number and one beyond the doubles).
+std::optional<double> AcceptedStandardNumber(std::string_view text, char decimal);
+
 // The cells of a row's optional choices; absent where the table has no such column.
 struct ChoiceCells {
     std::optional<std::string_view> knownSd, level, sided, alternative, mu;

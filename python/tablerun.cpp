@@ -93,6 +93,7 @@ void answerRows(Shared& shared, Watch& watch, std::vector<std::pair<std::size_t,
     batch::RowCalculator calculator(shared.rules);
     std::array<std::string, batch::ColumnCount> storage;
     const TableColumns& columns = shared.columns;
+    const bool numbersOnly = !shared.rules.windowAnswers;
     const auto optionalCell = [&](Column c, std::size_t row) -> std::optional<std::string_view> {
         const auto i = static_cast<std::size_t>(c);
         if (!columns[i])
@@ -108,8 +109,13 @@ void answerRows(Shared& shared, Watch& watch, std::vector<std::pair<std::size_t,
             if (shared.stop.load(std::memory_order_relaxed))
                 return;
             batch::RowCells cells;
-            for (std::size_t i = 0; i < cells.inputs.size(); ++i)
+            for (std::size_t i = 0; i < cells.inputs.size(); ++i) {
+                // Without the window's answers, which read the texts, a number needs none.
+                if (numbersOnly &&
+                    (cells.numbers[i] = columns[i]->number(r, i == batch::N1 || i == batch::N2)))
+                    continue;
                 cells.inputs[i] = columns[i]->cell(r, storage[i]);
+            }
             cells.choices = {optionalCell(batch::KnownSd, r), optionalCell(batch::Level, r),
                              optionalCell(batch::Sided, r), optionalCell(batch::Alternative, r),
                              optionalCell(batch::Mu, r)};

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -164,6 +165,130 @@ TEST(AnswerTable, EveryThreadCountGivesEachRowItsOwnAnswers) {
         EXPECT_EQ(bitsOf(a.window ? WindowNumber(a.window->p) : std::nan("")), bitsOf(one.p[r])) << r;
         const double pExact = a.standard ? a.standard->pExact.value_or(std::nan("")) : std::nan("");
         EXPECT_EQ(bitsOf(pExact), bitsOf(one.pExact[r])) << r;
+    }
+}
+
+// Where only the standard answers are asked, a column of numbers hands its values over without their
+// texts: every row answers as it does from the texts to_csv writes, errors included. The values: the
+// ends of the double range, subnormals, both zeros, infinities and NaN, whole numbers about 2^31, 2^53
+// and 2^64, fractions, and random doubles of every magnitude, in columns of each kind of number.
+TEST(AnswerTable, NumbersWithoutTheirTextsAnswerAsTheirTexts) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double edges[] = {0.0,
+                            -0.0,
+                            1.0,
+                            -1.0,
+                            0.1,
+                            9.5,
+                            48.0,
+                            0.4602660221324473, // read as the neighbouring double in extended precision
+                            5e-324,
+                            -1e-320,
+                            std::numeric_limits<double>::min(),
+                            std::numeric_limits<double>::max(),
+                            -std::numeric_limits<double>::max(),
+                            0x1p1023,
+                            std::nextafter(0x1p1023, 0.0),
+                            1e300,
+                            1e-300,
+                            1e16,
+                            123456789012345678.0,
+                            2147483647.0,
+                            2147483648.0,
+                            -2147483648.0,
+                            -2147483649.0,
+                            0x1p53 + 2,
+                            0x1p63,
+                            0x1p64,
+                            inf,
+                            -inf,
+                            std::nan("")};
+    const std::int64_t integers[] = {0,
+                                     1,
+                                     -1,
+                                     2,
+                                     30,
+                                     2147483647,
+                                     2147483648,
+                                     -2147483648,
+                                     -2147483649,
+                                     (std::int64_t{1} << 53) + 1, // halfway between two doubles
+                                     (std::int64_t{1} << 53) + 3,
+                                     std::numeric_limits<std::int64_t>::max(),
+                                     std::numeric_limits<std::int64_t>::min()};
+    const std::uint64_t large[] = {std::numeric_limits<std::uint64_t>::max(), (std::uint64_t{1} << 63) + 1025,
+                                   (std::uint64_t{1} << 63) + 1024, (std::uint64_t{1} << 63) + 3072};
+    const std::size_t rows = 20000;
+    std::mt19937_64 random(32);
+    const auto pick = [&](double usual) {
+        switch (random() % 4) {
+        case 0:
+            return edges[random() % std::size(edges)];
+        case 1:
+            return std::bit_cast<double>(random()); // any magnitude, NaN and infinities too
+        default:
+            return usual;
+        }
+    };
+    std::vector<double> floats[6];
+    std::vector<std::int64_t> ints[6];
+    std::vector<std::uint64_t> unsigneds[6];
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t c = 0; c < 6; ++c) {
+            const bool size = c == batch::N1 || c == batch::N2;
+            const double usual =
+                size ? static_cast<double>(1 + random() % 200)
+                     : std::uniform_real_distribution<double>(c == batch::Sd1 ? 0 : -50, 50)(random);
+            floats[c].push_back(pick(usual));
+            const std::int64_t whole = random() % 3 ? static_cast<std::int64_t>(1 + random() % 200)
+                                                    : integers[random() % std::size(integers)];
+            ints[c].push_back(whole);
+            unsigneds[c].push_back(random() % 5 ? static_cast<std::uint64_t>(whole)
+                                                : large[random() % std::size(large)]);
+        }
+    batch::RowRules rules;
+    rules.windowAnswers = false;
+    const struct {
+        const char* name;
+        Kind kind;
+    } kinds[] = {{"float64", Kind::Float64}, {"int64", Kind::Int64}, {"uint64", Kind::UInt64}};
+    for (const auto& kind : kinds) {
+        // The same values as numbers and as the texts of their cells.
+        TableColumns numbers, texts;
+        std::array<CellColumn::Texts, 6> written;
+        for (std::size_t c = 0; c < 6; ++c) {
+            const void* data = kind.kind == Kind::Float64 ? static_cast<const void*>(floats[c].data())
+                               : kind.kind == Kind::Int64 ? static_cast<const void*>(ints[c].data())
+                                                          : static_cast<const void*>(unsigneds[c].data());
+            numbers[c] = CellColumn::Numbers(kind.kind, data, 8);
+            std::string storage;
+            for (std::size_t r = 0; r < rows; ++r)
+                written[c].add(numbers[c]->cell(r, storage));
+            texts[c] = CellColumn::OfTexts(written[c]);
+        }
+        const TableAnswers a = AnswerTable(numbers, rows, rules, batch::Language::English, 3, {});
+        const TableAnswers b = AnswerTable(texts, rows, rules, batch::Language::English, 3, {});
+        EXPECT_EQ(a.errors, b.errors) << kind.name;
+        EXPECT_EQ(a.verdictExact, b.verdictExact) << kind.name;
+        EXPECT_EQ(a.testExact, b.testExact) << kind.name;
+        const std::pair<const char*, std::vector<double> TableAnswers::*> columns[] = {
+            {"diff", &TableAnswers::diff},
+            {"se", &TableAnswers::se},
+            {"ci_low", &TableAnswers::ciLow},
+            {"ci_high", &TableAnswers::ciHigh},
+            {"df_exact", &TableAnswers::dfExact},
+            {"p_exact", &TableAnswers::pExact},
+            {"prob_f_exact", &TableAnswers::probFExact},
+            {"hedges_g", &TableAnswers::hedgesG}};
+        for (const auto& [name, column] : columns)
+            for (std::size_t r = 0; r < rows; ++r)
+                ASSERT_EQ(bitsOf((a.*column)[r]), bitsOf((b.*column)[r]))
+                    << kind.name << " " << name << " of row " << r;
+        // Rows of each kind: answered, refused for a cell, and without a test.
+        EXPECT_GT(std::count_if(a.pExact.begin(), a.pExact.end(), [](double p) { return !std::isnan(p); }),
+                  3000)
+            << kind.name;
+        EXPECT_GT(a.errors.size(), 1000u) << kind.name;
     }
 }
 
