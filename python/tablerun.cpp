@@ -63,27 +63,31 @@ struct Shared {
     std::atomic<bool> stop{false};
 };
 
-void store(TableAnswers& t, std::size_t r, const batch::RowAnswers& a) {
-    if (const std::optional<batch::WindowAnswers>& w = a.window) {
-        t.test[r] = testCode(w->test);
-        t.f[r] = w->f ? WindowNumber(*w->f) : NaN;
-        t.probF[r] = w->probF ? WindowNumber(*w->probF) : NaN;
-        t.statistic[r] = WindowNumber(w->statistic);
-        t.df[r] = w->df ? WindowNumber(*w->df) : NaN;
-        t.p[r] = WindowNumber(w->p);
-        t.verdict[r] = verdictCode(w->rejected);
+// Every column of the rules' answers in row r: the columns are uninitialised until then.
+void store(TableAnswers& t, const batch::RowRules& rules, std::size_t r, const batch::RowAnswers& a) {
+    if (rules.windowAnswers) {
+        const std::optional<batch::WindowAnswers>& w = a.window;
+        t.test[r] = w ? testCode(w->test) : 0;
+        t.f[r] = w && w->f ? WindowNumber(*w->f) : NaN;
+        t.probF[r] = w && w->probF ? WindowNumber(*w->probF) : NaN;
+        t.statistic[r] = w ? WindowNumber(w->statistic) : NaN;
+        t.df[r] = w && w->df ? WindowNumber(*w->df) : NaN;
+        t.p[r] = w ? WindowNumber(w->p) : NaN;
+        t.verdict[r] = w ? verdictCode(w->rejected) : 0;
     }
-    if (const std::optional<batch::StandardAnswers>& s = a.standard) {
-        t.diff[r] = s->diff.value_or(NaN);
-        t.se[r] = s->se.value_or(NaN);
-        t.ciLow[r] = s->ciLow.value_or(NaN);
-        t.ciHigh[r] = s->ciHigh.value_or(NaN);
-        t.dfExact[r] = s->dfExact.value_or(NaN);
-        t.pExact[r] = s->pExact.value_or(NaN);
-        t.probFExact[r] = s->probFExact.value_or(NaN);
-        t.hedgesG[r] = s->hedgesG.value_or(NaN);
-        t.verdictExact[r] = s->rejectedExact ? verdictCode(*s->rejectedExact) : 0;
-        t.testExact[r] = s->test ? testCode(*s->test) : 0;
+    if (rules.standardAnswers) {
+        static const batch::StandardAnswers none;
+        const batch::StandardAnswers& s = a.standard ? *a.standard : none;
+        t.diff[r] = s.diff.value_or(NaN);
+        t.se[r] = s.se.value_or(NaN);
+        t.ciLow[r] = s.ciLow.value_or(NaN);
+        t.ciHigh[r] = s.ciHigh.value_or(NaN);
+        t.dfExact[r] = s.dfExact.value_or(NaN);
+        t.pExact[r] = s.pExact.value_or(NaN);
+        t.probFExact[r] = s.probFExact.value_or(NaN);
+        t.hedgesG[r] = s.hedgesG.value_or(NaN);
+        t.verdictExact[r] = s.rejectedExact ? verdictCode(*s.rejectedExact) : 0;
+        t.testExact[r] = s.test ? testCode(*s.test) : 0;
     }
 }
 
@@ -120,7 +124,7 @@ void answerRows(Shared& shared, Watch& watch, std::vector<std::pair<std::size_t,
                              optionalCell(batch::Sided, r), optionalCell(batch::Alternative, r),
                              optionalCell(batch::Mu, r)};
             const batch::RowAnswers a = calculator.answers(cells, &watch);
-            store(shared.answers, r, a);
+            store(shared.answers, shared.rules, r, a);
             if (a.error)
                 errors.emplace_back(r, a.error->in(shared.language));
         }
@@ -131,16 +135,16 @@ void answerRows(Shared& shared, Watch& watch, std::vector<std::pair<std::size_t,
 
 void TableAnswers::resize(std::size_t rows, const batch::RowRules& rules) {
     if (rules.windowAnswers) {
-        test.assign(rows, 0);
-        verdict.assign(rows, 0);
-        for (auto* column : {&f, &probF, &statistic, &df, &p})
-            column->assign(rows, NaN);
+        test.resize(rows);
+        verdict.resize(rows);
+        for (Numbers* column : {&f, &probF, &statistic, &df, &p})
+            column->resize(rows);
     }
     if (rules.standardAnswers) {
-        verdictExact.assign(rows, 0);
-        testExact.assign(rows, 0);
-        for (auto* column : {&diff, &se, &ciLow, &ciHigh, &dfExact, &pExact, &probFExact, &hedgesG})
-            column->assign(rows, NaN);
+        verdictExact.resize(rows);
+        testExact.resize(rows);
+        for (Numbers* column : {&diff, &se, &ciLow, &ciHigh, &dfExact, &pExact, &probFExact, &hedgesG})
+            column->resize(rows);
     }
 }
 

@@ -140,7 +140,8 @@ TEST(AnswerTable, EveryThreadCountGivesEachRowItsOwnAnswers) {
         EXPECT_EQ(many.verdictExact, one.verdictExact) << threads;
         EXPECT_EQ(many.testExact, one.testExact) << threads;
         EXPECT_EQ(many.errors, one.errors) << threads;
-        const auto same = [&](const std::vector<double>& a, const std::vector<double>& b, const char* name) {
+        const auto same = [&](const TableAnswers::Numbers& a, const TableAnswers::Numbers& b,
+                              const char* name) {
             for (std::size_t r = 0; r < table.rows; ++r)
                 ASSERT_EQ(bitsOf(a[r]), bitsOf(b[r])) << name << " of row " << r << " on " << threads;
         };
@@ -271,7 +272,7 @@ TEST(AnswerTable, NumbersWithoutTheirTextsAnswerAsTheirTexts) {
         EXPECT_EQ(a.errors, b.errors) << kind.name;
         EXPECT_EQ(a.verdictExact, b.verdictExact) << kind.name;
         EXPECT_EQ(a.testExact, b.testExact) << kind.name;
-        const std::pair<const char*, std::vector<double> TableAnswers::*> columns[] = {
+        const std::pair<const char*, TableAnswers::Numbers TableAnswers::*> columns[] = {
             {"diff", &TableAnswers::diff},
             {"se", &TableAnswers::se},
             {"ci_low", &TableAnswers::ciLow},
