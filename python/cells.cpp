@@ -114,7 +114,8 @@ std::optional<double> CellColumn::number(std::size_t row, bool size) const {
     // A size's text is read by the window's integer rule, a real without a fraction as its digits
     // ("9.0" as 9, "-0.0" as 0): a whole number in 32 bits is that number.
     const auto whole = [size](double value) -> std::optional<double> {
-        if (!size || (value >= -2147483648.0 && value <= 2147483647.0 && value == std::floor(value)))
+        if (!size || (value >= -2147483648.0 && value <= 2147483647.0 &&
+                      static_cast<double>(static_cast<std::int32_t>(value)) == value))
             return value;
         return std::nullopt;
     };

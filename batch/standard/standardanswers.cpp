@@ -21,7 +21,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <numbers>
 #include <type_traits>
@@ -62,9 +61,9 @@ std::optional<double> finite(double v) {
 
 // Remembers the last values of a function of two doubles in a fixed table, so that tables with
 // recurring degrees of freedom and levels pay for each quantile once, in bounded memory.
-class Memo {
+template <typename F> class Memo {
 public:
-    explicit Memo(std::function<double(double, double)> f) : f_(std::move(f)) {}
+    explicit Memo(F f) : f_(std::move(f)) {}
 
     double operator()(double a, double b) {
         std::uint64_t ka, kb;
@@ -82,7 +81,7 @@ private:
         std::uint64_t a = 0, b = 0;
         double value = 0;
     };
-    std::function<double(double, double)> f_;
+    F f_;
     std::array<Slot, 4096> slots_{};
 };
 
@@ -93,8 +92,11 @@ double normalPoint(double tail) {
 }
 
 double tPoint(double df, double tail) {
-    thread_local Memo memo([](double d, double p) { return bm::quantile(bm::complement(StudentsT(d), p)); });
-    return memo(df, tail);
+    // The pooled test's whole degrees of freedom recur in most tables, Welch's fractional ones seldom:
+    // each kind has a memo of its own, so that a table's Welch rows do not push out its pooled ones.
+    const auto point = [](double d, double p) { return bm::quantile(bm::complement(StudentsT(d), p)); };
+    thread_local Memo whole(point), fractional(point);
+    return (df == std::floor(df) ? whole : fractional)(df, tail);
 }
 
 // Hedges' correction of the standardized difference for df degrees of freedom,
