@@ -102,7 +102,8 @@ void BM_FourHugeRows(benchmark::State& state) {
 // Rows of summary tables as bench/python_bench.py makes them, as the row code's inputs and as the
 // texts of a table's cells.
 struct SummaryRows {
-    static constexpr std::size_t Count = 10000;
+    // Far more rows than the quantiles' memo holds, so that a Welch row finds none of its own there.
+    static constexpr std::size_t Count = 100000;
     std::vector<meandiff::batch::RowInputs> inputs;
     std::vector<std::array<std::string, 6>> texts;
 
