@@ -267,22 +267,28 @@ std::optional<bool> KnownSdValue(std::string_view value, char decimal) {
 RowChoices ReadChoices(const ChoiceCells& cells, const Defaults& defaults, char decimal) {
     RowChoices c;
     std::array<std::string, 5> storage; // where a cell must be narrowed, one for each choice
-    const std::string_view known = ChoiceValue(cells.knownSd, defaults.knownSd, storage[0]);
-    const std::optional<bool> knownSd = KnownSdValue(known, decimal);
-    if (!knownSd)
-        refuseChoice("known_sd", "0 or 1", "0 か 1 です", known);
-    c.knownSd = *knownSd;
+    if (cells.values.knownSd) {
+        c.knownSd = *cells.values.knownSd;
+    } else {
+        const std::string_view known = ChoiceValue(cells.knownSd, defaults.knownSd, storage[0]);
+        const std::optional<bool> knownSd = KnownSdValue(known, decimal);
+        if (!knownSd)
+            refuseChoice("known_sd", "0 or 1", "0 か 1 です", known);
+        c.knownSd = *knownSd;
+    }
 
-    c.level = defaults.level;
-    if (const std::string_view level = ChoiceValue(cells.level, "", storage[1]); !level.empty()) {
+    c.level = cells.values.level.value_or(defaults.level);
+    if (const std::string_view level = cells.values.level ? "" : ChoiceValue(cells.level, "", storage[1]);
+        !level.empty()) {
         const std::optional<double> value = StandardNumber(level, decimal);
         if (!value || !(*value > 0 && *value < 1))
             refuseChoice("level", "a number between 0 and 1", "0 と 1 の間の数です", level);
         c.level = *value;
     }
 
-    c.mu = defaults.mu;
-    if (const std::string_view mu = ChoiceValue(cells.mu, "", storage[4]); !mu.empty()) {
+    c.mu = cells.values.mu.value_or(defaults.mu);
+    if (const std::string_view mu = cells.values.mu ? "" : ChoiceValue(cells.mu, "", storage[4]);
+        !mu.empty()) {
         const std::optional<double> value = StandardNumber(mu, decimal);
         if (!value || !std::isfinite(*value))
             refuseChoice("mu", "a number", "数です", mu);

@@ -141,4 +141,15 @@ std::optional<double> CellColumn::number(std::size_t row, bool size) const {
     return std::nullopt;
 }
 
+std::optional<bool> CellColumn::flag(std::size_t row) const {
+    if (kind_ == Kind::Bool)
+        return load<std::uint8_t>(data_, stride_, row) != 0;
+    if (kind_ == Kind::Float64 && std::signbit(load<double>(data_, stride_, row)))
+        return std::nullopt;
+    const std::optional<double> value = number(row, false);
+    if (value && (*value == 0 || *value == 1))
+        return *value == 1;
+    return std::nullopt;
+}
+
 } // namespace meandiff::python

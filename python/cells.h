@@ -69,6 +69,10 @@ public:
     // reads as another number).
     std::optional<double> number(std::size_t row, bool size) const;
 
+    // known_sd as the row code reads a row's cell, where it can take it without the text: a boolean,
+    // an integer 0 or 1, a float 0.0 or 1.0 ("-0.0" is neither). Nothing for any other cell.
+    std::optional<bool> flag(std::size_t row) const;
+
 private:
     CellColumn(Kind kind, const char* data, std::ptrdiff_t stride, const Texts* texts)
         : kind_(kind), data_(data), stride_(stride), texts_(texts) {}

@@ -91,6 +91,35 @@ void store(TableAnswers& t, const batch::RowRules& rules, std::size_t r, const b
     }
 }
 
+// A row's choices: a known_sd, level or mu that its column holds as a value the choice takes, as that
+// value, and every other as its cell's text.
+void readChoices(const TableColumns& columns, std::size_t row,
+                 std::array<std::string, batch::ColumnCount>& storage, batch::ChoiceCells& choices) {
+    const auto cell = [&](Column c) -> std::optional<std::string_view> {
+        const auto i = static_cast<std::size_t>(c);
+        if (!columns[i])
+            return std::nullopt;
+        return columns[i]->cell(row, storage[i]);
+    };
+    if (const std::optional<CellColumn>& known = columns[batch::KnownSd])
+        choices.values.knownSd = known->flag(row);
+    if (const std::optional<CellColumn>& level = columns[batch::Level]) {
+        const std::optional<double> value = level->number(row, false);
+        if (value && *value > 0 && *value < 1)
+            choices.values.level = value;
+    }
+    if (const std::optional<CellColumn>& mu = columns[batch::Mu])
+        choices.values.mu = mu->number(row, false);
+    if (!choices.values.knownSd)
+        choices.knownSd = cell(batch::KnownSd);
+    if (!choices.values.level)
+        choices.level = cell(batch::Level);
+    if (!choices.values.mu)
+        choices.mu = cell(batch::Mu);
+    choices.sided = cell(batch::Sided);
+    choices.alternative = cell(batch::Alternative);
+}
+
 // One thread's share: blocks of rows until none is left or the run stops; the rows' errors into
 // errors, in the order of their rows.
 void answerRows(Shared& shared, Watch& watch, std::vector<std::pair<std::size_t, std::string>>& errors) {
@@ -98,12 +127,6 @@ void answerRows(Shared& shared, Watch& watch, std::vector<std::pair<std::size_t,
     std::array<std::string, batch::ColumnCount> storage;
     const TableColumns& columns = shared.columns;
     const bool numbersOnly = !shared.rules.windowAnswers;
-    const auto optionalCell = [&](Column c, std::size_t row) -> std::optional<std::string_view> {
-        const auto i = static_cast<std::size_t>(c);
-        if (!columns[i])
-            return std::nullopt;
-        return columns[i]->cell(row, storage[i]);
-    };
     for (;;) {
         const std::size_t first = shared.next.fetch_add(BlockRows, std::memory_order_relaxed);
         if (first >= shared.rows)
@@ -120,9 +143,7 @@ void answerRows(Shared& shared, Watch& watch, std::vector<std::pair<std::size_t,
                     continue;
                 cells.inputs[i] = columns[i]->cell(r, storage[i]);
             }
-            cells.choices = {optionalCell(batch::KnownSd, r), optionalCell(batch::Level, r),
-                             optionalCell(batch::Sided, r), optionalCell(batch::Alternative, r),
-                             optionalCell(batch::Mu, r)};
+            readChoices(columns, r, storage, cells.choices);
             const batch::RowAnswers a = calculator.answers(cells, &watch);
             store(shared.answers, shared.rules, r, a);
             if (a.error)

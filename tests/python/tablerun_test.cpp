@@ -169,10 +169,59 @@ TEST(AnswerTable, EveryThreadCountGivesEachRowItsOwnAnswers) {
     }
 }
 
-// Where only the standard answers are asked, a column of numbers hands its values over without their
-// texts: every row answers as it does from the texts to_csv writes, errors included. The values: the
-// ends of the double range, subnormals, both zeros, infinities and NaN, whole numbers about 2^31, 2^53
-// and 2^64, fractions, and random doubles of every magnitude, in columns of each kind of number.
+// The answers of a table from columns of numbers and from the texts of their cells, side by side:
+// every column the same, bit for bit, and the same errors.
+void expectSameAnswers(const TableColumns& numbers, std::size_t rows, const batch::RowRules& rules,
+                       const std::string& name) {
+    TableColumns texts;
+    std::array<CellColumn::Texts, batch::ColumnCount> written;
+    for (std::size_t c = 0; c < batch::ColumnCount; ++c) {
+        if (!numbers[c])
+            continue;
+        std::string storage;
+        for (std::size_t r = 0; r < rows; ++r)
+            written[c].add(numbers[c]->cell(r, storage));
+        texts[c] = CellColumn::OfTexts(written[c]);
+    }
+    const TableAnswers a = AnswerTable(numbers, rows, rules, batch::Language::English, 3, {});
+    const TableAnswers b = AnswerTable(texts, rows, rules, batch::Language::English, 3, {});
+    EXPECT_EQ(a.errors, b.errors) << name;
+    for (const auto& [column, codes] : {std::pair("test", &TableAnswers::test),
+                                        {"verdict", &TableAnswers::verdict},
+                                        {"verdict_exact", &TableAnswers::verdictExact},
+                                        {"test_exact", &TableAnswers::testExact}})
+        EXPECT_EQ(a.*codes, b.*codes) << name << " " << column;
+    const std::pair<const char*, TableAnswers::Numbers TableAnswers::*> columns[] = {
+        {"f", &TableAnswers::f},
+        {"prob_f", &TableAnswers::probF},
+        {"statistic", &TableAnswers::statistic},
+        {"df", &TableAnswers::df},
+        {"p", &TableAnswers::p},
+        {"diff", &TableAnswers::diff},
+        {"se", &TableAnswers::se},
+        {"ci_low", &TableAnswers::ciLow},
+        {"ci_high", &TableAnswers::ciHigh},
+        {"df_exact", &TableAnswers::dfExact},
+        {"p_exact", &TableAnswers::pExact},
+        {"prob_f_exact", &TableAnswers::probFExact},
+        {"hedges_g", &TableAnswers::hedgesG}};
+    for (const auto& [column, values] : columns)
+        for (std::size_t r = 0; r < (a.*values).size(); ++r)
+            ASSERT_EQ(bitsOf((a.*values)[r]), bitsOf((b.*values)[r]))
+                << name << " " << column << " of row " << r;
+    // Rows of each kind: answered, and refused for a cell.
+    EXPECT_GT(std::count_if(a.pExact.begin(), a.pExact.end(), [](double p) { return !std::isnan(p); }),
+              static_cast<std::ptrdiff_t>(rows / 8))
+        << name;
+    EXPECT_GT(a.errors.size(), rows / 20) << name;
+}
+
+// A column of numbers hands a row code its values without their texts where it can (a mean, an SD
+// or a size only where the window's answers are not asked, which read the texts; known_sd, a level
+// and mu always): every row answers as it does from the texts to_csv writes, errors included. The
+// values: the ends of the double range, subnormals, both zeros, infinities and NaN, whole numbers
+// about 2^31, 2^53 and 2^64, fractions, and random doubles of every magnitude, in columns of each
+// kind of number; choices the columns take and others.
 TEST(AnswerTable, NumbersWithoutTheirTextsAnswerAsTheirTexts) {
     constexpr double inf = std::numeric_limits<double>::infinity();
     const double edges[] = {0.0,
@@ -204,6 +253,9 @@ TEST(AnswerTable, NumbersWithoutTheirTextsAnswerAsTheirTexts) {
                             inf,
                             -inf,
                             std::nan("")};
+    const double levels[] = {
+        0.05, 0.01, 0.1, 0.5, 0.0, 1.0, -0.0, 1.5, 5e-324, std::nextafter(1.0, 0.0), inf, std::nan("")};
+    const double flags[] = {0.0, 1.0, 0.0, 1.0, -0.0, 0.5, 2.0, std::nan("")};
     const std::int64_t integers[] = {0,
                                      1,
                                      -1,
@@ -231,65 +283,59 @@ TEST(AnswerTable, NumbersWithoutTheirTextsAnswerAsTheirTexts) {
             return usual;
         }
     };
-    std::vector<double> floats[6];
-    std::vector<std::int64_t> ints[6];
-    std::vector<std::uint64_t> unsigneds[6];
-    for (std::size_t r = 0; r < rows; ++r)
-        for (std::size_t c = 0; c < 6; ++c) {
+    // The six inputs and mu as floats, integers and unsigned integers; known_sd as floats, integers
+    // and booleans; the level as floats.
+    std::array<std::vector<double>, batch::ColumnCount> floats;
+    std::array<std::vector<std::int64_t>, batch::ColumnCount> ints;
+    std::array<std::vector<std::uint64_t>, batch::ColumnCount> unsigneds;
+    std::vector<std::uint8_t> booleans;
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (const std::size_t c : {0, 1, 2, 3, 4, 5, static_cast<int>(batch::Mu)}) {
             const bool size = c == batch::N1 || c == batch::N2;
             const double usual =
                 size ? static_cast<double>(1 + random() % 200)
                      : std::uniform_real_distribution<double>(c == batch::Sd1 ? 0 : -50, 50)(random);
-            floats[c].push_back(pick(usual));
+            floats[c].push_back(c == batch::Mu && random() % 2 ? 0.0 : pick(usual));
             const std::int64_t whole = random() % 3 ? static_cast<std::int64_t>(1 + random() % 200)
                                                     : integers[random() % std::size(integers)];
             ints[c].push_back(whole);
             unsigneds[c].push_back(random() % 5 ? static_cast<std::uint64_t>(whole)
                                                 : large[random() % std::size(large)]);
         }
-    batch::RowRules rules;
-    rules.windowAnswers = false;
-    const struct {
-        const char* name;
-        Kind kind;
-    } kinds[] = {{"float64", Kind::Float64}, {"int64", Kind::Int64}, {"uint64", Kind::UInt64}};
-    for (const auto& kind : kinds) {
-        // The same values as numbers and as the texts of their cells.
-        TableColumns numbers, texts;
-        std::array<CellColumn::Texts, 6> written;
-        for (std::size_t c = 0; c < 6; ++c) {
-            const void* data = kind.kind == Kind::Float64 ? static_cast<const void*>(floats[c].data())
-                               : kind.kind == Kind::Int64 ? static_cast<const void*>(ints[c].data())
-                                                          : static_cast<const void*>(unsigneds[c].data());
-            numbers[c] = CellColumn::Numbers(kind.kind, data, 8);
-            std::string storage;
-            for (std::size_t r = 0; r < rows; ++r)
-                written[c].add(numbers[c]->cell(r, storage));
-            texts[c] = CellColumn::OfTexts(written[c]);
-        }
-        const TableAnswers a = AnswerTable(numbers, rows, rules, batch::Language::English, 3, {});
-        const TableAnswers b = AnswerTable(texts, rows, rules, batch::Language::English, 3, {});
-        EXPECT_EQ(a.errors, b.errors) << kind.name;
-        EXPECT_EQ(a.verdictExact, b.verdictExact) << kind.name;
-        EXPECT_EQ(a.testExact, b.testExact) << kind.name;
-        const std::pair<const char*, TableAnswers::Numbers TableAnswers::*> columns[] = {
-            {"diff", &TableAnswers::diff},
-            {"se", &TableAnswers::se},
-            {"ci_low", &TableAnswers::ciLow},
-            {"ci_high", &TableAnswers::ciHigh},
-            {"df_exact", &TableAnswers::dfExact},
-            {"p_exact", &TableAnswers::pExact},
-            {"prob_f_exact", &TableAnswers::probFExact},
-            {"hedges_g", &TableAnswers::hedgesG}};
-        for (const auto& [name, column] : columns)
-            for (std::size_t r = 0; r < rows; ++r)
-                ASSERT_EQ(bitsOf((a.*column)[r]), bitsOf((b.*column)[r]))
-                    << kind.name << " " << name << " of row " << r;
-        // Rows of each kind: answered, refused for a cell, and without a test.
-        EXPECT_GT(std::count_if(a.pExact.begin(), a.pExact.end(), [](double p) { return !std::isnan(p); }),
-                  3000)
-            << kind.name;
-        EXPECT_GT(a.errors.size(), 1000u) << kind.name;
+        // Mostly choices the row takes, the others now and then.
+        const bool odd = random() % 4 == 0;
+        floats[batch::KnownSd].push_back(odd ? flags[random() % std::size(flags)] : 0.0);
+        ints[batch::KnownSd].push_back(odd ? static_cast<std::int64_t>(random() % 4) - 1 : 0);
+        booleans.push_back(random() % 4 == 0);
+        floats[batch::Level].push_back(odd ? levels[random() % std::size(levels)]
+                                           : std::uniform_real_distribution<double>(0, 1)(random));
+    }
+    batch::RowRules standardOnly;
+    standardOnly.windowAnswers = false;
+    const auto numbers = [](Kind kind, const auto& values) {
+        return CellColumn::Numbers(kind, values.data(), sizeof values[0]);
+    };
+    for (const Kind kind : {Kind::Float64, Kind::Int64, Kind::UInt64}) {
+        TableColumns columns;
+        for (const std::size_t c : {0, 1, 2, 3, 4, 5, static_cast<int>(batch::Mu)})
+            columns[c] = kind == Kind::Float64 ? numbers(kind, floats[c])
+                         : kind == Kind::Int64 ? numbers(kind, ints[c])
+                                               : numbers(kind, unsigneds[c]);
+        columns[batch::KnownSd] = kind == Kind::Float64 ? numbers(kind, floats[batch::KnownSd])
+                                  : kind == Kind::Int64 ? numbers(kind, ints[batch::KnownSd])
+                                                        : numbers(Kind::Bool, booleans);
+        columns[batch::Level] = numbers(Kind::Float64, floats[batch::Level]);
+        const std::string name = kind == Kind::Float64 ? "float64" : kind == Kind::Int64 ? "int64" : "uint64";
+        expectSameAnswers(columns, rows, standardOnly, name);
+        // With the window's answers too, on rows whose sums stay short: the inputs then come as texts,
+        // the choices still as numbers.
+        TableColumns shortRows = columns;
+        std::vector<std::int64_t> sizes(rows);
+        for (std::size_t r = 0; r < rows; ++r)
+            sizes[r] = static_cast<std::int64_t>(1 + r % 150);
+        for (const std::size_t c : {batch::N1, batch::N2})
+            shortRows[c] = numbers(Kind::Int64, sizes);
+        expectSameAnswers(shortRows, rows, batch::RowRules{}, name + " with the window's answers");
     }
 }
 
