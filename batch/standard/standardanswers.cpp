@@ -43,6 +43,23 @@ using StudentsT = bm::students_t_distribution<double, Policy>;
 // 113 bits in software, with an exponent range far beyond double's.
 using Quad = boost::multiprecision::cpp_bin_float_quad;
 
+// Boost 1.74 makes some limits of a multiprecision type (epsilon, the largest value, ...) the first
+// time they are asked for, unguarded, and makes them early, before any thread starts, only for the
+// type with expression templates off; its log and exp ask for those of the type with expression
+// templates on. Two threads whose first quadruple tails ran at once could read an epsilon half made,
+// so these are made while the program or module is loaded.
+[[maybe_unused]] const bool quadLimitsMade = [] {
+    using Limits =
+        std::numeric_limits<boost::multiprecision::number<Quad::backend_type, boost::multiprecision::et_on>>;
+    Limits::epsilon();
+    Limits::round_error();
+    (Limits::min)();
+    (Limits::max)();
+    Limits::infinity();
+    Limits::quiet_NaN();
+    return true;
+}();
+
 // Below this, a tail computed in double may have lost digits to underflow inside Boost, or be 0
 // where the true value is a subnormal double: such tails are computed again in a type with a wider
 // exponent range and narrowed once.
