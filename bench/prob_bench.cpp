@@ -3,6 +3,7 @@
 #include "engine/stats/prob.h"
 #include "engine/stats/runcontrol.h"
 #include "engine/stats/testprocedure.h"
+#include "tests/engine/inputs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -98,18 +99,13 @@ void BM_RunTest(benchmark::State& state, TestRecord inputs, TestChoices choices)
         benchmark::DoNotOptimize(RunTest(r, choices));
     }
 }
-TestRecord sample(std::int32_t n1, double m1, double s1, std::int32_t n2, double m2, double s2) {
-    TestRecord r;
-    r.Count1 = n1, r.Mean1 = m1, r.Sd1 = s1, r.Count2 = n2, r.Mean2 = m2, r.Sd2 = s2;
-    return r;
-}
-BENCHMARK_CAPTURE(BM_RunTest, z, sample(25, 52, 10, 25, 47, 10), TestChoices{0.05, true, true});
-BENCHMARK_CAPTURE(BM_RunTest, pooled, sample(9, 48, 6, 11, 41, 5), TestChoices{0.05, true, false});
-BENCHMARK_CAPTURE(BM_RunTest, welch, sample(10, 10, 1, 10, 12, 4), TestChoices{0.05, true, false});
+BENCHMARK_CAPTURE(BM_RunTest, z, inputs(25, 52, 10, 25, 47, 10), TestChoices{0.05, true, true});
+BENCHMARK_CAPTURE(BM_RunTest, pooled, inputs(9, 48, 6, 11, 41, 5), TestChoices{0.05, true, false});
+BENCHMARK_CAPTURE(BM_RunTest, welch, inputs(10, 10, 1, 10, 12, 4), TestChoices{0.05, true, false});
 
 // A whole run that needs a billion terms of the F sum: sizes 10^9 and 10^9, means 1 and 0, SDs 1
 // and 1. The t sum stops early here (its statistic is about 22000).
-TestRecord huge() { return sample(1000000000, 1, 1, 1000000000, 0, 1); }
+TestRecord huge() { return inputs(1000000000, 1, 1, 1000000000, 0, 1); }
 
 void BM_RunTestHuge(benchmark::State& state) {
     for (auto _ : state) {

@@ -1,21 +1,6 @@
 #include "engine/errors.h"
 
 namespace meandiff {
-namespace {
-
-ErrorKind errorKind(MathErrorKind kind) noexcept {
-    switch (kind) {
-    case MathErrorKind::ZeroDivide:
-        return ErrorKind::ZeroDivide;
-    case MathErrorKind::Overflow:
-        return ErrorKind::Overflow;
-    case MathErrorKind::InvalidOp:
-        break;
-    }
-    return ErrorKind::InvalidOp;
-}
-
-} // namespace
 
 const char* ErrorName(ErrorKind kind) noexcept {
     switch (kind) {

@@ -18,10 +18,21 @@ public:
 };
 
 // Every kind of error the engine raises, for a front end that words it in a language of its own
-// (the batch's English, chosen in engine/texts/errortexts.h): the two conversion errors, the three floating-point conditions that end a
-// calculation instead of yielding an infinity or a NaN (underflow and inexact results are never
-// errors), and the run's 32-bit integer range.
+// (the batch's English, chosen in engine/texts/errortexts.h): the two conversion errors, the three
+// floating-point conditions that end a calculation instead of yielding an infinity or a NaN (underflow and
+// inexact results are never errors), and the run's 32-bit integer range.
 enum class ErrorKind { NotANumber, NotAnInteger, ZeroDivide, InvalidOp, Overflow, IntOverflow };
+
+// The floating-point conditions alone: the kinds an EMathError carries. They are a kind of their own
+// so that the arithmetic can raise nothing else (a conversion or range kind there does not compile),
+// and each has the value of the ErrorKind of the same name, so that the two never need a table.
+enum class MathErrorKind {
+    ZeroDivide = static_cast<int>(ErrorKind::ZeroDivide),
+    InvalidOp = static_cast<int>(ErrorKind::InvalidOp),
+    Overflow = static_cast<int>(ErrorKind::Overflow),
+};
+
+constexpr ErrorKind errorKind(MathErrorKind kind) noexcept { return static_cast<ErrorKind>(kind); }
 
 // The kind's name as the code spells it ("ZeroDivide"): the what() of the errors that carry no words
 // of their own, for a programmer; the words a user reads are the texts layer's.
@@ -38,9 +49,7 @@ private:
     ErrorKind kind_;
 };
 
-// The floating-point conditions that end a calculation.
-enum class MathErrorKind { ZeroDivide, InvalidOp, Overflow };
-
+// A floating-point condition that ended a calculation.
 class EMathError : public Exception {
 public:
     explicit EMathError(MathErrorKind kind);

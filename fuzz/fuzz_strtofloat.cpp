@@ -3,6 +3,7 @@
 // text has the value strtold gives the same characters; a refused one names the whole text.
 #include "engine/errors.h"
 #include "engine/texts/numtext.h"
+#include "fuzz/cstring.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -59,9 +60,6 @@ bool followsGrammar(const std::string& text, std::string& exponentDigits) {
     }
     return sawMantissa && Accepting[s];
 }
-
-// The message as what() gives it: a C string, so it ends at a NUL the text may hold.
-std::string cString(const std::string& s) { return s.substr(0, s.find('\0')); }
 
 // Exponent digits are read while the exponent is below 500: a digit after a prefix worth 500 or
 // more makes the text invalid.

@@ -2,6 +2,7 @@
 // StrToInt(IntToStr(n)) == n for every 32-bit n.
 #include "engine/errors.h"
 #include "engine/texts/numtext.h"
+#include "fuzz/cstring.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,9 +11,6 @@
 #include <string>
 
 namespace {
-
-// The message as what() gives it: a C string, so it ends at a NUL the text may hold.
-std::string cString(const std::string& s) { return s.substr(0, s.find('\0')); }
 
 // The digits' value when it fits in 10 digits after the leading zeros, or -1.
 long long smallValue(std::string digits, int base) {

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Shows that every build gives the same bytes: the x87 build (preset default), our own extended type
 # forced on x86 (preset soft) and arm64 (preset arm64, run under qemu-aarch64). Each runs
-# platform_rows on the engine's test table (tests/platform/engine_rows.tsv) and on a fresh random
-# table of calculations; every result text, conclusion, stored double (as bits) and clipboard report
-# byte must match the x87 build's.
+# machine_rows (tests/crossmachine/) on the engine's test table (tests/crossmachine/engine_rows.tsv),
+# on a fresh random table of calculations and on as many random number texts; every result text,
+# conclusion, stored double (as bits), clipboard report byte and number text must match the x87
+# build's.
 #   scripts/compare-platforms.sh                  the table and 100000 calculations from a fresh seed
-#   scripts/compare-platforms.sh 20000 12345      20000 calculations drawn from seed 12345
+#   scripts/compare-platforms.sh 20000 12345      20000 calculations and number texts drawn from seed 12345
 #   scripts/compare-platforms.sh --calcs ...      also the calculations of tests/tools/test-table-rows.tsv,
 #                                                 some of which sum billions of terms (minutes under qemu)
 #   PRESETS="default arm64" scripts/compare-platforms.sh    only these builds
 # Exit status 1 when an output differs; the first differing rows are shown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tables=(table random)
+tables=(table random numbers)
 if [ "${1:-}" = --calcs ]; then
     tables+=(calcs)
     shift
@@ -27,27 +28,28 @@ trap 'rm -rf "$scratch"' EXIT
 # The program of a preset, and how this machine runs it.
 runner() {
     case $1 in
-    default) echo "build/tests/platform_rows" ;;
-    soft) echo "build-soft/tests/platform_rows" ;;
-    arm64) echo "qemu-aarch64 build-arm64/tests/platform_rows" ;;
+    default) echo "build/tests/crossmachine/machine_rows" ;;
+    soft) echo "build-soft/tests/crossmachine/machine_rows" ;;
+    arm64) echo "qemu-aarch64 build-arm64/tests/crossmachine/machine_rows" ;;
     *) echo "compare-platforms.sh: no runner for preset $1" >&2 && exit 2 ;;
     esac
 }
 
 for preset in "${presets[@]}"; do
     cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" --target platform_rows >/dev/null
+    cmake --build --preset "$preset" --target machine_rows >/dev/null
 done
 
-echo "seed $seed, $count random calculations; load: $(uptime | sed 's/.*load/load/')"
+echo "seed $seed, $count random calculations and number texts; load: $(uptime | sed 's/.*load/load/')"
 # All builds at once: the emulated one takes longest.
 for preset in "${presets[@]}"; do
     read -ra run <<<"$(runner "$preset")"
     (
         start=$(date +%s%N)
-        "${run[@]}" table tests/platform/engine_rows.tsv >"$scratch/$preset.table"
+        "${run[@]}" table tests/crossmachine/engine_rows.tsv >"$scratch/$preset.table"
         "${run[@]}" random "$seed" "$count" >"$scratch/$preset.random"
-        if [ ${#tables[@]} -gt 2 ]; then
+        "${run[@]}" numbers "$seed" "$count" >"$scratch/$preset.numbers"
+        if [ ${#tables[@]} -gt 3 ]; then
             "${run[@]}" calcs tests/tools/test-table-rows.tsv >"$scratch/$preset.calcs"
         fi
         echo "$preset: $((($(date +%s%N) - start) / 1000000)) ms" >"$scratch/$preset.time"

@@ -50,9 +50,11 @@ node web/help.mjs resources/meandiff-help.html "$out/help.html"
 # The program's own 32 x 32, 16-colour picture, as the desktop window and its About box show it,
 # and the icons of the installed web app.
 convert resources/meandiff.xpm "$out/meandiff-32.png"
-for icon in 16 48 192 512 maskable-512; do
+for icon in 192 512 maskable-512; do
     cp "resources/icons/meandiff-$icon.png" "$out/"
 done
+# The title bar's, drawn for whatever size and pixel density it is shown at.
+cp resources/icons/meandiff.svg "$out/"
 # The pages name their files by the release's version, and the service worker that keeps them for
 # use offline lists each with its digest.
 node web/release.mjs "$out" web/src/sw.js >/dev/null

@@ -1,9 +1,6 @@
 # Helpers for scripts that drive meandiff in an X server; sourced, not run.
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source "${BASH_SOURCE[0]%/*}/fail.sh"
 
 # Every wait polls until its condition holds: no fixed sleeps. It gives up after 30 seconds on a
 # quiet machine, MEANDIFF_TEST_SLOWNESS times that where the machine is slower (CTest passes the

@@ -19,12 +19,11 @@ const Versioned = ['style.css', 'meandiff.js', 'help.css', 'worker.js', 'meandif
 const Files = [
     ...Versioned,
     'manifest.webmanifest',
-    'meandiff-16.png',
-    'meandiff-48.png',
     'meandiff-32.png',
     'meandiff-192.png',
     'meandiff-512.png',
     'meandiff-maskable-512.png',
+    'meandiff.svg',
 ];
 
 const digest = (bytes) => createHash('sha256').update(bytes).digest('hex');

@@ -3,6 +3,7 @@
 #include "engine/texts/numberformat.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QString>
 
 #include <exception>
@@ -74,6 +75,10 @@ template <typename Handler> void guarded(Handler&& handler) {
         Application::instance()->HandleException(e);
     }
 }
+
+// Whether an event is the user's doing: a press or release of a mouse button, a key or a touch, a
+// wheel's turn, a shortcut or a context menu.
+bool isUserInput(QEvent::Type type);
 
 // The program's icon in every size that is installed with it, from 16 to 256 pixels, for the
 // windows' title bars and the task bar. The About box shows the 32 x 32 picture of its own.

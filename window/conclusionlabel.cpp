@@ -1,5 +1,6 @@
 #include "window/conclusionlabel.h"
 
+#include "engine/texts/crlf.h"
 #include "window/platform/announce.h"
 
 #include <QFontMetricsF>
@@ -21,7 +22,7 @@ TConclusionLabel::Layout TConclusionLabel::layout() const {
     QTextOption option(Qt::AlignLeft);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     qreal y = 0;
-    for (const QString& paragraph : text().split(QStringLiteral("\r\n"))) {
+    for (const QString& paragraph : text().split(QLatin1String(meandiff::CrLf))) {
         auto textLayout = std::make_unique<QTextLayout>(paragraph, font());
         textLayout->setTextOption(option);
         textLayout->beginLayout();

@@ -28,25 +28,6 @@ QWidget* clickFocusTarget(QWidget* w) {
     return nullptr;
 }
 
-bool isUserInput(QEvent::Type type) {
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TabletPress:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 KeyRouter::KeyRouter(QMainWindow* window, Routes routes) : window_(window), routes_(std::move(routes)) {

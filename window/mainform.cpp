@@ -200,21 +200,19 @@ void TForm1::createControls() {
 
     // What a screen reader says of each edit: which sample and which quantity, and for a result its
     // hint. Buttons, the check box, the radio buttons and the conclusion speak their own texts.
-    const std::pair<QLineEdit*, const char*> spoken[] = {{NSamples1, "標本１の標本数"},
-                                                         {Mean1Edit, "標本１の平均値"},
-                                                         {Sd1Edit, "標本１の標準偏差"},
-                                                         {NSamples2, "標本２の標本数"},
-                                                         {Mean2Edit, "標本２の平均値"},
-                                                         {Sd2Edit, "標本２の標準偏差"},
-                                                         {FValueEdit, "Ｆ値"},
-                                                         {ProbFEdit, "Ｆ値の確率"},
-                                                         {TValueEdit, "ｔ値"},
-                                                         {DegFreeEdit, "自由度"},
-                                                         {ProbTEdit, "ｐ値"}};
+    const std::pair<QLineEdit*, const char*> spoken[] = {
+        {NSamples1, "標本１の標本数"}, {Mean1Edit, "標本１の平均値"},
+        {Sd1Edit, "標本１の標準偏差"}, {NSamples2, "標本２の標本数"},
+        {Mean2Edit, "標本２の平均値"}, {Sd2Edit, "標本２の標準偏差"},
+        {FValueEdit, "Ｆ値"},          {ProbFEdit, "Ｆ値の確率"},
+        {DegFreeEdit, "自由度"},       {ProbTEdit, "ｐ値"}};
     for (const auto& [edit, name] : spoken) {
         edit->setAccessibleName(QString::fromUtf8(name));
         edit->setAccessibleDescription(edit->toolTip());
     }
+    // The statistic is named by its label, which the known-SD switch changes.
+    TValueEdit->setAccessibleName(Label9->text());
+    TValueEdit->setAccessibleDescription(TValueEdit->toolTip());
     // A button is named by its caption without the access key, which screen readers give as its
     // shortcut (Alt+R).
     const std::pair<QPushButton*, const char*> buttonNames[] = {

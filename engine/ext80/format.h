@@ -50,4 +50,11 @@ constexpr ExtBits encode(bool negative, std::uint32_t field, std::uint64_t signi
     return {significand, signExponent(negative, field)};
 }
 
+// The infinities, and the x87's default NaN ("real indefinite"): the negative quiet NaN with the
+// smallest payload, which every invalid operation and invalid operand yields.
+constexpr ExtBits infinityBits(bool negative) { return encode(negative, MaxField, IntegerBit); }
+inline constexpr ExtBits PlusInfinity = infinityBits(false);
+inline constexpr ExtBits MinusInfinity = infinityBits(true);
+inline constexpr ExtBits DefaultNaN = encode(true, MaxField, IntegerBit | QuietBit);
+
 } // namespace meandiff::fp

@@ -25,11 +25,9 @@ SoftExt pack(bool negative, std::uint32_t exponent, std::uint64_t sig) {
     return SoftExt::fromBits(encode(negative, exponent, sig));
 }
 
-SoftExt infinity(bool negative) { return pack(negative, MaxField, IntegerBit); }
+SoftExt infinity(bool negative) { return SoftExt::fromBits(infinityBits(negative)); }
 SoftExt zero(bool negative) { return pack(negative, 0, 0); }
-
-// The x87's default NaN ("real indefinite"): what an invalid operation yields.
-SoftExt defaultNaN() { return pack(true, MaxField, IntegerBit | QuietBit); }
+SoftExt defaultNaN() { return SoftExt::fromBits(DefaultNaN); }
 
 // The one rounding routine: to nearest, ties to even, at 64 bits; a result below the normal range is
 // first shifted to the subnormal position and rounded there (gradual underflow), and one past the
@@ -192,10 +190,6 @@ SoftExt SoftExt::divGeneral(SoftExt a, SoftExt b) {
     const Parts x = normalized(partsOf(a));
     const Parts y = normalized(partsOf(b));
     return divCore(negative, x.exponent, x.sig, y.exponent, y.sig);
-}
-
-SoftExt SoftExt::productQuotientGeneral(std::int64_t c, SoftExt x, SoftExt r, std::int64_t k) {
-    return SoftExt(c) * x * r / SoftExt(k);
 }
 
 SoftExt SoftExt::sqrt(SoftExt a) {

@@ -22,6 +22,11 @@
 // rounding routine. The encoding's fields are those of engine/ext80/format.h.
 namespace meandiff::fp {
 
+// The term step's one pass (engine/ext80/termstep.h), a friend of the type.
+class SoftExt;
+class Divisor;
+SoftExt productQuotient(std::int64_t c, SoftExt x, SoftExt r, Divisor k);
+
 class SoftExt {
 public:
     constexpr SoftExt() = default;
@@ -77,29 +82,6 @@ public:
     static SoftExt sub(SoftExt a, SoftExt b);
     static SoftExt mul(SoftExt a, SoftExt b);
     static SoftExt div(SoftExt a, SoftExt b);
-    // A whole number k to divide by, with what dividing by it takes worked out apart: for
-    // 1 <= k < 2^32, its significand's leading zeros and, where the division goes through a
-    // reciprocal (see quotient()), the reciprocal. A loop over k makes its next divisor while the
-    // current step still runs: none of it waits for the step, and the step's division then waits
-    // only for products.
-    class Divisor {
-    public:
-        MEANDIFF_INLINE explicit Divisor(std::int64_t k);
-
-    private:
-        friend class SoftExt;
-        std::int64_t k_;
-        int zeros_ = 0; // of k in 32 bits
-        std::uint64_t reciprocal_ = 0;
-    };
-    // c * x * r / k for whole numbers c and k: the step from one term of the t and F sums to the
-    // next, each of the three operations rounded in turn exactly as * and / round it. One pass when
-    // c and k lie below 2^32, x and r are normal numbers and so is each result; the general
-    // operations otherwise.
-    static SoftExt productQuotient(std::int64_t c, SoftExt x, SoftExt r, Divisor k);
-    MEANDIFF_INLINE static SoftExt productQuotient(std::int64_t c, SoftExt x, SoftExt r, std::int64_t k) {
-        return productQuotient(c, x, r, Divisor(k));
-    }
     static SoftExt sqrt(SoftExt a);
     static constexpr SoftExt fromInt64(std::int64_t v) {
         return v < 0 ? fromUint64(0 - static_cast<std::uint64_t>(v), true)
@@ -132,6 +114,10 @@ public:
     constexpr bool signBit() const { return (se_ & SignBit) != 0; }
 
 private:
+    // The step from one term of a sum to the next (engine/ext80/termstep.h) makes its three operations
+    // in one pass on the significands, with the rounding and the quotients of the inline paths here.
+    friend SoftExt productQuotient(std::int64_t c, SoftExt x, SoftExt r, Divisor k);
+
     enum class Order { Less, Equal, Greater, Unordered };
 
     constexpr SoftExt(std::uint64_t sig, std::uint16_t se) : sig_(sig), se_(se) {}
@@ -150,7 +136,6 @@ private:
     static SoftExt subGeneral(SoftExt a, SoftExt b);
     static SoftExt mulGeneral(SoftExt a, SoftExt b);
     static SoftExt divGeneral(SoftExt a, SoftExt b);
-    static SoftExt productQuotientGeneral(std::int64_t c, SoftExt x, SoftExt r, std::int64_t k);
     // A copy of v made field by field. The inline paths hand their general functions copies and take
     // a copy of what comes back: in WebAssembly a structure goes to a call and comes back through
     // memory, and a value the inline path shared with such a call would live in memory on the inline
@@ -203,11 +188,6 @@ private:
     // quotient() for sy = d * 2^32 with d in [2^31, 2^32), through d's reciprocal (wide.h).
     static U128 quotientByReciprocal(std::uint64_t sx, std::uint64_t d, std::uint64_t reciprocal,
                                      std::int32_t& exponent);
-    // Whether 1 <= k < 2^32: one comparison, made on the unsigned value so that the smallest int64
-    // wraps as every other negative number does instead of overflowing.
-    static constexpr bool isSmallWhole(std::int64_t k) {
-        return static_cast<std::uint64_t>(k) - 1 < 0xFFFFFFFFu;
-    }
     // The cores of + - * /, on signs, biased exponents and significands: the operands of the inline
     // paths, and those of the general functions once they have dealt with their special operands
     // (subnormals as they stand for + and -, normalised for * and /).
@@ -319,52 +299,6 @@ MEANDIFF_INLINE wide::U128 SoftExt::quotientByReciprocal(std::uint64_t sx, std::
     std::uint64_t remainder;
     const std::uint64_t q = wide::divideByReciprocal(sx, below ? 32 : 31, d, reciprocal, remainder);
     return wide::join(q, wide::roundingWord(remainder, d));
-}
-
-MEANDIFF_INLINE SoftExt::Divisor::Divisor(std::int64_t k) : k_(k) {
-    if (isSmallWhole(k)) {
-        zeros_ = std::countl_zero(static_cast<std::uint32_t>(k));
-#if defined(MEANDIFF_WIDE_BY_WORDS)
-        reciprocal_ = wide::reciprocal32(static_cast<std::uint64_t>(k) << zeros_);
-#endif
-    }
-}
-
-// The three operations of mul, mul and div on significands and exponents, one after the other, each
-// rounded by roundedWord as round() rounds it. Whether each result stays within the short rounding's
-// range is asked once, at the end: the values are made either way, and a pass that left the range
-// is thrown away and made again by the general operations, so the checks wait for nothing.
-MEANDIFF_INLINE SoftExt SoftExt::productQuotient(std::int64_t c, SoftExt x, SoftExt r, Divisor k) {
-    if (isNormal(x) && isNormal(r) && isSmallWhole(c) && isSmallWhole(k.k_)) {
-        // A whole number w below 2^32 is (w << z) * 2^32 * 2^(-63 - z) with z its leading zeros in
-        // 32 bits: a biased exponent of Bias + 31 - z.
-        const int cZeros = std::countl_zero(static_cast<std::uint32_t>(c));
-        // c * x: (Bias + 31 - cZeros) + field - Bias + 1.
-        std::int32_t exponent = x.field() + 32 - cZeros;
-        const U128 cx = wide::multiplyShifted32(x.sig_, static_cast<std::uint64_t>(c) << cZeros);
-        U128 bits = normalizedProduct(cx, exponent);
-        bool inRange = roundsShort(exponent);
-        const std::uint64_t cxSig = roundedWord(bits, exponent);
-        // * r
-        exponent += r.field() - Bias + 1;
-        bits = normalizedProduct(wide::multiply64(cxSig, r.sig_), exponent);
-        inRange &= roundsShort(exponent);
-        const std::uint64_t cxrSig = roundedWord(bits, exponent);
-        // / k: - (Bias + 31 - zeros) + Bias.
-        exponent -= 31 - k.zeros_;
-        const std::uint64_t d = static_cast<std::uint64_t>(k.k_) << k.zeros_;
-#if defined(MEANDIFF_WIDE_BY_WORDS)
-        bits = quotientByReciprocal(cxrSig, d, k.reciprocal_, exponent);
-#else
-        bits = quotient(cxrSig, d << 32, exponent);
-#endif
-        inRange &= roundsShort(exponent);
-        const std::uint64_t sig = roundedWord(bits, exponent);
-        if (inRange)
-            return SoftExt(sig,
-                           signExponent(x.signBit() != r.signBit(), static_cast<std::uint32_t>(exponent)));
-    }
-    return copy(productQuotientGeneral(c, copy(x), copy(r), k.k_));
 }
 
 } // namespace meandiff::fp

@@ -120,6 +120,22 @@ constexpr U256 multiply(U128 a, U128 b) {
     return {p11 + (p01 >> 64) + (p10 >> 64) + (mid >> 64), join(low(mid), low(p00))};
 }
 
+// A positive number with a significand of 128 bits, sig * 2^(exp - 127) with 2^127 <= sig < 2^128:
+// for a power that must keep more bits than an extended value's 64 (the start of the F sum).
+struct Wide {
+    U128 sig;
+    std::int64_t exp;
+};
+
+// The product of two Wide numbers, its significand truncated to the upper 128 bits of the 256-bit
+// product: below the exact product by less than 2^-127 of it.
+constexpr Wide operator*(Wide a, Wide b) {
+    const U256 p = multiply(a.sig, b.sig); // in [2^254, 2^256)
+    if (p.high >> 127)
+        return {p.high, a.exp + b.exp + 1};
+    return {(p.high << 1) | (p.low >> 127), a.exp + b.exp};
+}
+
 // floor(a * b / 2^128): the upper half of the product, exactly.
 constexpr U128 mulHigh(U128 a, U128 b) { return multiply(a, b).high; }
 

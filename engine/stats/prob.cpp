@@ -1,5 +1,6 @@
 #include "engine/stats/prob.h"
 
+#include "engine/ext80/termstep.h"
 #include "engine/stats/fparith.h"
 #include "engine/stats/runcontrol.h"
 
@@ -23,18 +24,10 @@ using Counter = std::int64_t;
 
 Ext ext(Counter k) { return static_cast<Ext>(k); }
 
-// The next term of a sum, c * term * r / k, each operation rounded in turn as written: the step every
-// term of the t and F sums takes. Our software type makes the three in one pass, and what dividing
-// by k takes apart (a Divisor), which a loop makes a step ahead; for the x87 a divisor is k itself.
-#if defined(MEANDIFF_EXT_IS_SOFT)
-using Divisor = fp::SoftExt::Divisor;
-MEANDIFF_INLINE Ext nextTerm(Counter c, Ext term, Ext r, Divisor k) {
-    return fp::SoftExt::productQuotient(c, term, r, k);
-}
-#else
-using Divisor = Counter;
-Ext nextTerm(Counter c, Ext term, Ext r, Divisor k) { return ext(c) * term * r / ext(k); }
-#endif
+// The step from one term of the t and F sums to the next, c * term * r / k (engine/ext80/termstep.h),
+// and what dividing by k takes apart, which a loop makes a step ahead.
+using fp::Divisor;
+using fp::nextTerm;
 
 bool isOdd(std::int32_t v) { return (v & 1) != 0; }
 
@@ -180,19 +173,7 @@ Ext unscaled(Ext v, Scale scale) {
 // from step to step, so x^n is within 4n * 2^-127 < 2^-94 of its value. Its square root is then
 // rounded to 64 bits. All in integers: the same bits wherever it runs.
 using fp::wide::U128;
-
-// sig * 2^(exp - 127) with 2^127 <= sig < 2^128.
-struct Wide {
-    U128 sig;
-    std::int64_t exp;
-};
-
-Wide operator*(Wide a, Wide b) {
-    const fp::wide::U256 p = fp::wide::multiply(a.sig, b.sig); // in [2^254, 2^256)
-    if (p.high >> 127)
-        return {p.high, a.exp + b.exp + 1};
-    return {(p.high << 1) | (p.low >> 127), a.exp + b.exp};
-}
+using fp::wide::Wide;
 
 struct ScaledValue {
     Ext value;

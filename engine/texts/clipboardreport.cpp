@@ -1,5 +1,6 @@
 #include "engine/texts/clipboardreport.h"
 
+#include "engine/texts/crlf.h"
 #include "engine/texts/form.h"
 
 #include <array>
@@ -35,7 +36,6 @@ const std::string* ClipboardText(const ClipboardTexts& texts, std::string_view n
 }
 
 std::string MakeClipboardReport(const ClipboardTexts& t) {
-    constexpr std::string_view CrLf = "\r\n";
     std::string report;
     for (const form::ReportLine& line : form::ReportLines) {
         report += line.caption.empty() ? std::string_view(t.TLabel) : line.caption;

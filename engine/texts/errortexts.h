@@ -23,6 +23,9 @@ inline constexpr const char* GuardMessage = "標本数が少なすぎます。";
 std::string NotAFloatText(std::string_view text);
 std::string NotAnIntegerText(std::string_view text);
 
+// The message of a copy to the clipboard that the system did not take.
+inline constexpr const char* ClipboardErrorText = "クリップボードを開くことができません";
+
 // What the user reads of an error: the message of its kind for the arithmetic's errors, and for
 // any other error (a number text's, the clipboard's) the message it carries.
 std::string ErrorText(const std::exception& error);

@@ -1,14 +1,11 @@
 #include "engine/texts/resulttexts.h"
 
+#include "engine/texts/crlf.h"
 #include "engine/texts/numtext.h"
 
 #include <cmath>
 
 namespace meandiff {
-
-namespace {
-constexpr const char* CrLf = "\r\n";
-}
 
 ResultTexts MakeResultTexts(const TestRecord& r, const NumberFormat& format) {
     const auto number = [&format](double value) { return FloatToStr(value, format); };

@@ -13,10 +13,7 @@ trap 'rm -rf "$dir"' EXIT
 export LC_ALL=C.UTF-8
 passed=0
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source "$(dirname "$0")/../fail.sh"
 
 {
     echo "n1,mean1,sd1,n2,mean2,sd2"

@@ -9,10 +9,7 @@ cd "$(dirname "$0")/../.."
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source tests/fail.sh
 
 for package in meandiff python3-meandiff; do
     if dpkg-query -W -f='${Status}' $package 2>/dev/null | grep -q "install ok installed"; then

@@ -35,3 +35,18 @@ inline std::string escapedLine(std::string_view text) {
     }
     return out;
 }
+
+// escapedLine's "\\", "\t", "\r" and "\n" read back as the characters they stand for; any other
+// character after a backslash stands for itself.
+inline std::string unescapedLine(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            const char c = text[++i];
+            out += c == 't' ? '\t' : c == 'r' ? '\r' : c == 'n' ? '\n' : c;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}

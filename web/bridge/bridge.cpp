@@ -213,6 +213,8 @@ std::string answerTo(std::string_view text) {
 
 const TestRecord& BridgeRecord() { return record; }
 
+void ResetBridgeRecord() { record = TestRecord{}; }
+
 } // namespace meandiff::web
 
 extern "C" {

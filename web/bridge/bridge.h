@@ -54,4 +54,8 @@ namespace meandiff::web {
 // The record behind the calls, for a native program that prints it (the engine's text table).
 const TestRecord& BridgeRecord();
 
+// The record behind the calls made fresh, as a new window's: for the engine's text table, whose every
+// calculation starts on one.
+void ResetBridgeRecord();
+
 } // namespace meandiff::web

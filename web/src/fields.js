@@ -3,9 +3,11 @@
 // this module decides only when a check runs and where the focus goes.
 //
 // A field is checked only when the user moves the focus out of it within the window, by Tab,
-// Shift+Tab or a press on another control; switching tabs, menus and access keys move no focus and
-// check nothing. A press whose check refuses does nothing else: after the error box the focus is on
-// the control the user went to, an edit's text selected, and the pressed control has not acted.
+// Shift+Tab, Enter or a press on another control; switching tabs, menus and access keys move no
+// focus and check nothing. A press whose check refuses does nothing else: after the error box the
+// focus is on the control the user went to, an edit's text selected, and the pressed control has not
+// acted. However an edit gets the focus, by Tab, a click or a tap, its text is selected, so that
+// what is typed replaces it.
 import { boxOpen, messageDlg } from './dialogs.js';
 
 export const checked = (group) => group.querySelector('input:checked');
@@ -17,6 +19,12 @@ export class Fields {
         this.form = form;
         this.moving = false;
         this.pressChecked = null;
+        // The field that Enter left on "done", from where Tab goes on while nothing has the focus.
+        this.leftByDone = null;
+        // The field the window starts in, until the user types or presses anything: on a phone it
+        // has the focus but no keyboard yet, and the tap that brings the keyboard selects its text
+        // as a tap into any other field does.
+        this.untouched = null;
         for (const name of form.description.inputFields) {
             const field = form[name];
             field.addEventListener('input', (event) => !event.isComposing && this.narrow(field));
@@ -24,6 +32,10 @@ export class Fields {
             field.addEventListener('paste', (event) => this.paste(field, event));
             field.addEventListener('focusout', (event) => this.focusLeft(field, event));
         }
+        document.addEventListener('focusin', (event) => {
+            this.leftByDone = null;
+            if (event.target !== this.untouched) this.untouched = null;
+        });
     }
 
     isField(element) {
@@ -40,6 +52,7 @@ export class Fields {
     }
 
     neighbour(from, backwards) {
+        if (from === document.body && this.leftByDone) from = this.leftByDone;
         const order = this.tabOrder();
         let i = order.indexOf(from);
         if (i < 0 && from?.type === 'radio') i = order.indexOf(checked(from.closest('fieldset')));
@@ -48,14 +61,22 @@ export class Fields {
     }
 
     // Gives a control the focus as Tab does: an edit gets its text selected, so typing replaces it.
-    enter(element) {
+    // how: the focus options (a press does not scroll the page).
+    enter(element, how = undefined) {
         this.moving = true;
+        this.leftByDone = null;
         try {
-            element.focus();
+            element.focus(how);
             if (isTextInput(element)) element.select();
         } finally {
             this.moving = false;
         }
+    }
+
+    // The window starts with the focus in a field, its text selected.
+    startIn(field) {
+        this.enter(field);
+        this.untouched = field;
     }
 
     // The check of a field being left: null when it accepts, otherwise a promise that settles once
@@ -73,6 +94,25 @@ export class Fields {
         const refusal = this.isField(from) ? this.check(from) : null;
         if (refusal) await refusal;
         this.enter(to);
+    }
+
+    // Enter in a field does what the key of a phone's keyboard says: "next" moves on as Tab does,
+    // checking the field; "done" checks it and lets the focus go, which puts the keyboard away.
+    async enterPressed(field) {
+        if (field.enterKeyHint !== 'done') {
+            await this.moveFocus(field, this.neighbour(field, false));
+            return;
+        }
+        const refusal = this.check(field);
+        if (refusal) await refusal;
+        if (document.activeElement !== field) return;
+        this.moving = true;
+        try {
+            field.blur();
+        } finally {
+            this.moving = false;
+        }
+        this.leftByDone = field;
     }
 
     // A press is about to take the focus from a field: its check runs now, before the pressed

@@ -7,6 +7,7 @@ import { aboutBox, copyBox, generalError, messageDlg, ProgressBox, screenText } 
 import { errorText } from './engine.js';
 import { checked, Fields } from './fields.js';
 import { KeyRouter } from './keys.js';
+import { Layout } from './layout.js';
 import { MenuBar } from './menu.js';
 
 
@@ -58,6 +59,7 @@ export class TForm1 {
 
         this.fields = new Fields(this);
         this.keys = new KeyRouter(this, this.fields);
+        this.layout = new Layout(this);
 
         this.readDecimalSeparator();
         window.addEventListener('languagechange', () => this.readDecimalSeparator());
@@ -67,8 +69,9 @@ export class TForm1 {
     // NSamples1 with its "0" selected, as if tabbed into.
     start() {
         this.started = true;
+        this.layout.update();
         this.Form1.setAttribute('aria-busy', 'false');
-        this.fields.enter(this.NSamples1);
+        this.fields.startIn(this.NSamples1);
     }
 
     readDecimalSeparator() {
@@ -133,6 +136,7 @@ export class TForm1 {
         this.ProbTEdit.value = texts.ProbT;
         this.Conclusion = texts.Conclusion;
         this.ConclusionLabel.textContent = screenText(texts.Conclusion);
+        this.layout.update();
     }
 
     // What a control shows, as the report reads it: an edit's text, a label's caption, a radio

@@ -26,8 +26,9 @@ export class KeyRouter {
         }
     }
 
+    // Keys with the focus nowhere (after Enter on the last field, say) are the window's too.
     inWindow(target) {
-        return this.form.Form1.contains(target) && !this.form.Form1.hidden;
+        return (this.form.Form1.contains(target) || target === document.body) && !this.form.Form1.hidden;
     }
 
     // While a calculation runs the window takes no input: it is dropped, not queued. Esc cancels the
@@ -43,6 +44,7 @@ export class KeyRouter {
 
     keyDown(event) {
         if (this.dropWhileRunning(event)) return;
+        this.fields.untouched = null;
         if (event.key !== 'Alt') this.altAlone = false;
         const menu = this.form.menu;
         if (boxOpen() || !this.inWindow(event.target)) return;
@@ -76,6 +78,12 @@ export class KeyRouter {
             handled();
             const from = document.activeElement;
             this.form.guarded(() => this.fields.moveFocus(from, this.fields.neighbour(from, event.shiftKey)));
+        } else if (event.key === 'Enter' && none && !event.shiftKey && this.fields.isField(event.target)) {
+            // Not the Enter that ends a word of an input method, which belongs to the input method.
+            if (event.isComposing || event.keyCode === 229) return;
+            handled();
+            const field = event.target;
+            if (!event.repeat) this.form.guarded(() => this.fields.enterPressed(field));
         } else if (event.key === 'Enter' && event.repeat && event.target instanceof HTMLButtonElement) {
             // A held Enter presses a button once.
             handled();
@@ -112,15 +120,33 @@ export class KeyRouter {
             event.preventDefault();
             return;
         }
-        if (target === from || !this.fields.isField(from)) return;
-        const refusal = this.fields.checkBeforePress(from);
-        if (!refusal) return;
+        // An edit pressed into gets its text selected, as by Tab; the page stays where it is. A
+        // press in the edit that has the focus puts the caret where it lands, but for the first
+        // press in the field the window started in.
+        const selects = isTextInput(target) && event.button === 0;
+        const untouched = this.fields.untouched === target;
+        this.fields.untouched = null;
+        if (target === from) {
+            if (untouched && selects) {
+                event.preventDefault();
+                this.fields.enter(target, { preventScroll: true });
+            }
+            return;
+        }
+        const refusal = this.fields.isField(from) ? this.fields.checkBeforePress(from) : null;
+        if (!refusal) {
+            if (selects) {
+                event.preventDefault();
+                this.fields.enter(target, { preventScroll: true });
+            }
+            return;
+        }
         // Refused: the press moves the focus, after the error box, and does nothing else.
         event.preventDefault();
         this.swallowClick = true;
         refusal.then(() => {
             this.swallowClick = false;
-            this.fields.enter(target);
+            this.fields.enter(target, { preventScroll: true });
         });
     }
 

@@ -3,6 +3,11 @@
 // Enter or Space or an item's letter chooses, Esc closes a menu and then gives the keyboard back to
 // the control that had it, with nothing typed lost. A chosen command runs once the menu is closed and
 // the focus is back, so it never moves the focus and never runs a field's check.
+//
+// The pointer never scrolls the page: on a zoomed or short screen the menu reaches below the bar of
+// commands at the bottom, and a page that scrolled as an item took the highlight would bring the
+// bar under the pointer between the press and the release. A press on an item chooses that item
+// when the button comes up in place, and the click goes no further, whatever lies beneath.
 
 const BarKeys = new Set([
     'ArrowLeft',
@@ -24,6 +29,11 @@ const BarKeys = new Set([
     'NumLock',
 ]);
 
+// Focus moved by the pointer leaves the page where it is.
+const ByPointer = { preventScroll: true };
+// How far a pointer may move between press and release and still click in place, in CSS pixels.
+const InPlace = 4;
+
 // The title or item whose underlined letter is the key's.
 const byLetter = (elements, key) =>
     elements.find((e) => e.querySelector('u')?.textContent.toLowerCase() === key.toLowerCase());
@@ -36,24 +46,29 @@ export class MenuBar {
         this.onHelp = onHelp;
         this.titles = [...bar.querySelectorAll(':scope > .menu > [role="menuitem"]')];
         this.returnFocus = null;
+        this.pressed = null; // the item a press went down on, and where
+        this.releasedHere = false; // the click that follows a release the bar has answered
 
         for (const title of this.titles) {
             title.addEventListener('mousedown', (event) => {
                 event.preventDefault();
                 if (event.button !== 0) return;
-                if (this.openTitle() === title) this.leave();
-                else this.open(title, false);
+                if (this.openTitle() === title) this.leave(ByPointer);
+                else this.open(title, false, ByPointer);
             });
             title.addEventListener('mouseenter', () => {
                 const open = this.openTitle();
-                if (open && open !== title) this.open(title, false);
+                if (open && open !== title) this.open(title, false, ByPointer);
             });
         }
         for (const item of bar.querySelectorAll('[role="menu"] [role="menuitem"]')) {
-            item.addEventListener('mousedown', (event) => event.preventDefault());
+            item.addEventListener('mousedown', (event) => this.press(item, event));
+            // A click without a press: a screen reader's, say.
             item.addEventListener('click', () => this.choose(item));
-            item.addEventListener('mouseenter', () => item.focus());
+            item.addEventListener('mouseenter', () => item.focus(ByPointer));
         }
+        document.addEventListener('mouseup', (event) => this.release(event), true);
+        document.addEventListener('click', (event) => this.clicked(event), true);
         bar.addEventListener('keydown', (event) => this.key(event));
         // A press anywhere else closes the menus, as on the desktop.
         document.addEventListener(
@@ -81,6 +96,35 @@ export class MenuBar {
         return document.getElementById(title.getAttribute('aria-controls'));
     }
 
+    // A press on an item: the item chosen when the button comes up.
+    press(item, event) {
+        event.preventDefault();
+        this.releasedHere = false;
+        this.pressed = event.button === 0 ? { item, x: event.clientX, y: event.clientY } : null;
+    }
+
+    // The release of a press on an item chooses it where the pointer has stayed on it or in place,
+    // even if what lies under the pointer is something else by now.
+    release(event) {
+        const pressed = this.pressed;
+        this.pressed = null;
+        if (!pressed || event.button !== 0) return;
+        event.preventDefault();
+        event.stopPropagation();
+        this.releasedHere = true;
+        setTimeout(() => (this.releasedHere = false));
+        const moved = Math.hypot(event.clientX - pressed.x, event.clientY - pressed.y);
+        if (pressed.item.contains(event.target) || moved < InPlace) this.choose(pressed.item, ByPointer);
+    }
+
+    // The click of a release the bar has answered reaches nothing.
+    clicked(event) {
+        if (!this.releasedHere) return;
+        this.releasedHere = false;
+        event.preventDefault();
+        event.stopPropagation();
+    }
+
     remember() {
         if (!this.active) this.returnFocus = document.activeElement;
     }
@@ -92,13 +136,14 @@ export class MenuBar {
         title.focus();
     }
 
-    open(title, withFirstItem = true) {
+    // how: the focus options; by the pointer, the page does not scroll.
+    open(title, withFirstItem = true, how = undefined) {
         this.remember();
         this.closeMenus();
         title.setAttribute('aria-expanded', 'true');
         this.menuOf(title).hidden = false;
-        if (withFirstItem) this.items(title)[0].focus();
-        else title.focus();
+        if (withFirstItem) this.items(title)[0].focus(how);
+        else title.focus(how);
     }
 
     closeMenus() {
@@ -109,16 +154,16 @@ export class MenuBar {
     }
 
     // The keyboard goes back to the control that had it.
-    leave() {
+    leave(how = undefined) {
         this.closeMenus();
         const back = this.returnFocus;
         this.returnFocus = null;
-        if (back && back.isConnected) back.focus();
+        if (back && back.isConnected) back.focus(how);
         else if (this.active) document.activeElement.blur();
     }
 
-    choose(item) {
-        this.leave();
+    choose(item, how = undefined) {
+        this.leave(how);
         const command = this.commands[item.id];
         if (command) command();
     }

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { appendFileSync, cpSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { basename, dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import {
@@ -14,7 +14,7 @@ import {
     clipboard,
     enterInputs,
     inEachBrowser,
-    nativeLines,
+    nativeReport,
     openBox,
     openCalculator,
     pictures,
@@ -24,7 +24,6 @@ import {
     site,
     tab,
     type,
-    unescaped,
 } from './browser.mjs';
 
 const Example = ['9', '48', '6', '11', '41', '5'];
@@ -82,6 +81,32 @@ inEachBrowser((b) => {
         await page.close();
     });
 
+    // Served from a folder below the server's root, as a site often is: the manifest's start and
+    // scope, resolved against the manifest's address as a browser resolves them, are that folder,
+    // so that the installed app opens this calculator and keeps to it. Chromium's own reading of
+    // the manifest says the same.
+    test('the manifest starts and keeps the app in the site\'s own folder', async () => {
+        const root = await serve(dirname(site));
+        try {
+            const folder = `${root.origin}/${basename(site)}/`;
+            const page = await openCalculator(b.browser, { url: folder });
+            const resolved = await page.evaluate(async () => {
+                const link = document.querySelector('link[rel="manifest"]');
+                const manifest = await (await fetch(link.href)).json();
+                return { start: new URL(manifest.start_url, link.href).href, scope: new URL(manifest.scope, link.href).href };
+            });
+            assert.deepEqual(resolved, { start: folder, scope: folder });
+            if (b.kind === 'chromium') {
+                const session = await page.createCDPSession();
+                const { manifest } = await session.send('Page.getAppManifest');
+                assert.deepEqual({ start: manifest.startUrl, scope: manifest.scope }, { start: folder, scope: folder });
+            }
+            await page.close();
+        } finally {
+            await root.close();
+        }
+    });
+
     // Served once; then the browser offline and the server gone: a reload still opens the
     // calculator, which calculates and copies the worked example, and the help opens.
     test('offline after the first visit: the worked example calculates and copies', async () => {
@@ -99,8 +124,7 @@ inEachBrowser((b) => {
         assert.equal((await results(page))[4], '0.0106616676096133');
         await page.click('#CopyBtn');
         assert.equal(await answerBox(page), '情報|クリップボードにコピーしました。');
-        const report = nativeLines([['run', ...Example, '0.05', '2', '0']]).find((l) => l.startsWith('  report '));
-        assert.equal(await clipboard(page), unescaped(report.slice('  report '.length)));
+        assert.equal(await clipboard(page), nativeReport(Example, '0.05', '2', '0'));
         const help = await page.evaluate(async () => (await fetch('help.html')).ok);
         assert.equal(help, true);
         await page.close();

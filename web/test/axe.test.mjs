@@ -1,12 +1,12 @@
-// axe-core's WCAG 2.2 AA rules in every state of the page, in both browsers: no violation. What
-// axe cannot decide by itself ("incomplete") is written to build-web/pictures/axe-BROWSER.json for
-// a person to look at.
+// axe-core's WCAG 2.2 AA rules in every state of the page, in both browsers and in the light and the
+// dark scheme: no violation. What axe cannot decide by itself ("incomplete") is written to
+// build-web/pictures/axe-BROWSER.json for a person to look at.
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { after, test } from 'node:test';
-import { alt, enterInputs, inEachBrowser, openCalculator, pageUrl, pictures, shiftTab, tab } from './browser.mjs';
+import { after, before, test } from 'node:test';
+import { alt, emulate, enterInputs, inEachBrowser, launch, openCalculator, pageUrl, pictures, shiftTab, tab } from './browser.mjs';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const Tags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
@@ -139,34 +139,60 @@ const journeys = [
     {
         name: 'a phone',
         open: { viewport: Phone },
-        states: [{ name: 'phone layout' }, { name: 'phone layout with results', reach: calculated }],
+        states: [
+            { name: 'phone layout' },
+            { name: 'phone layout with results', reach: calculated },
+            { name: 'a result\'s hint', reach: (page) => page.tap('#ProbFEdit') },
+        ],
     },
 ];
 
+// The scheme the page shows: whether it follows a dark one, and how light its background is (the
+// window's, or the help page's), 0 for black to 1 for white.
+const scheme = (page) =>
+    page.evaluate(() => {
+        const probe = document.getElementById('Form1') ?? document.documentElement;
+        const [r, g, b] = getComputedStyle(probe).backgroundColor.match(/\d+/g).map(Number);
+        return { dark: matchMedia('(prefers-color-scheme: dark)').matches, lightness: (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255 };
+    });
+
 inEachBrowser((b) => {
     const incomplete = {};
-    after(() => {
+    let dark;
+    before(async () => {
+        dark = await launch(b.kind, { dark: true });
+    });
+    after(async () => {
+        await dark?.close();
         mkdirSync(pictures, { recursive: true });
         writeFileSync(join(pictures, `axe-${b.kind}.json`), JSON.stringify(incomplete, null, 1) + '\n');
     });
     for (const journey of journeys) {
-        test(`no WCAG 2.2 AA violation in ${journey.name}: ${journey.states.map((s) => s.name).join(', ')}`, async () => {
-            let page;
-            if (journey.help) {
-                page = await b.browser.newPage();
-                await page.goto(pageUrl.replace(/index\.html$/, 'help.html'));
-            } else {
-                page = await openCalculator(b.browser, journey.open);
-            }
-            const violations = {};
-            for (const state of journey.states) {
-                await state.reach?.(page);
-                const found = await axe(page);
-                incomplete[state.name] = found.incomplete;
-                violations[state.name] = found.violations;
-            }
-            assert.deepEqual(violations, Object.fromEntries(journey.states.map((s) => [s.name, []])));
-            await page.close();
-        });
+        for (const inDark of [false, true]) {
+            const suffix = inDark ? ' in the dark scheme' : '';
+            test(`no WCAG 2.2 AA violation in ${journey.name}${suffix}: ${journey.states.map((s) => s.name).join(', ')}`, async () => {
+                const browser = inDark ? dark : b.browser;
+                let page;
+                if (journey.help) {
+                    page = await browser.newPage();
+                    await emulate(browser, page, { width: 800, height: 600 });
+                    await page.goto(pageUrl.replace(/index\.html$/, 'help.html'));
+                } else {
+                    page = await openCalculator(browser, journey.open);
+                }
+                const shown = await scheme(page);
+                assert.equal(shown.dark, inDark);
+                assert.ok(inDark ? shown.lightness < 0.25 : shown.lightness > 0.75, `background lightness ${shown.lightness}`);
+                const violations = {};
+                for (const state of journey.states) {
+                    await state.reach?.(page);
+                    const found = await axe(page);
+                    incomplete[state.name + suffix] = found.incomplete;
+                    violations[state.name] = found.violations;
+                }
+                assert.deepEqual(violations, Object.fromEntries(journey.states.map((s) => [s.name, []])));
+                await page.close();
+            });
+        }
     }
 });

@@ -48,8 +48,9 @@ async function launchChromium() {
     return browser;
 }
 
-// Firefox through WebDriver BiDi, in a profile of puppeteer's own that it removes again.
-function launchFirefox() {
+// Firefox through WebDriver BiDi, in a profile of puppeteer's own that it removes again. Firefox
+// takes a dark scheme and a touch screen from its settings, which cannot change once it runs.
+function launchFirefox({ dark, touch }) {
     return puppeteer.launch({
         browser: 'firefox',
         executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
@@ -59,14 +60,19 @@ function launchFirefox() {
             'dom.events.testing.asyncClipboard': true,
             // A window the page opens opens as a window, as Chromium's does, not as a tab.
             'browser.link.open_newwindow': 2,
+            ...(dark && { 'layout.css.prefers-color-scheme.content-override': 0 }),
+            // A touch screen as the only pointer: coarse, no hover.
+            ...(touch && { 'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1 }),
         },
     });
 }
 
-// kind: 'chromium' or 'firefox'; the browser tells which it is by browser.kind.
-export async function launch(kind = 'chromium') {
-    const browser = kind === 'firefox' ? await launchFirefox() : await launchChromium();
-    browser.kind = kind;
+// kind: 'chromium' or 'firefox'; the browser tells which it is by browser.kind. dark: the system
+// asks for a dark scheme; touch: the screen is a touch screen. Chromium emulates both page by page
+// (openCalculator does), Firefox has them from the start.
+export async function launch(kind = 'chromium', { dark = false, touch = false } = {}) {
+    const browser = kind === 'firefox' ? await launchFirefox({ dark, touch }) : await launchChromium();
+    Object.assign(browser, { kind, dark, touch });
     return browser;
 }
 
@@ -93,7 +99,7 @@ export function nativeLines(rows) {
     try {
         const table = join(dir, 'rows.tsv');
         writeFileSync(table, rows.map((cells) => cells.map(escaped).join('\t') + '\n').join(''));
-        const out = spawnSync(nativeTable, [table], { encoding: 'utf8' });
+        const out = spawnSync(nativeTable, ['table', table], { encoding: 'utf8' });
         assert.equal(out.status, 0, out.stderr);
         return out.stdout.split('\n');
     } finally {
@@ -106,8 +112,15 @@ export const unescaped = (text) => text.replace(/\\(.)/g, (_, c) => ({ r: '\r', 
 
 // What the native engine makes of one text: kind 'entered' (a paste) or 'narrow' (typing).
 export function engineText(kind, text) {
-    const line = nativeLines([[kind, text]]).find((l) => l.startsWith(kind + ' '));
-    return unescaped(line.slice(line.indexOf(' -> ') + 4));
+    const line = nativeLines([[kind, text]]).find((l) => l.startsWith(kind + '\t'));
+    return unescaped(line.slice(line.indexOf('\t=>\t') + 4));
+}
+
+// The desktop's clipboard report for the six typed texts and the choices (level '0.05' or '0.01',
+// sided '2' or '1', known '0' or '1'), from the native engine's report builder.
+export function nativeReport(inputs, level, sided, known) {
+    const line = nativeLines([['calc', ...inputs, level, sided, known]]).find((l) => l.startsWith('calc\t'));
+    return unescaped(line.split('\t').find((field) => field.startsWith('report=')).slice('report='.length));
 }
 
 // A static web server on localhost for a folder: {origin, folder, close()}. Setting folder serves
@@ -120,6 +133,7 @@ export async function serve(folder) {
         '.css': 'text/css',
         '.png': 'image/png',
         '.webmanifest': 'application/manifest+json',
+        '.svg': 'image/svg+xml',
         '.wasm': 'application/wasm',
     };
     const served = { folder };
@@ -160,7 +174,7 @@ export async function openCalculator(browser, { url = pageUrl, scale = 1, width 
     page.on('request', (request) => page.requests.push(request.url()));
     page.on('pageerror', (error) => page.errors.push(error.message));
     if (agent) await page.setUserAgent(agent);
-    await page.setViewport(viewport ?? { width, height, deviceScaleFactor: scale });
+    await emulate(browser, page, viewport ?? { width, height, deviceScaleFactor: scale });
     if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
     // The page in front, with the keyboard: a page behind another may not write the clipboard.
     await page.bringToFront();
@@ -170,6 +184,14 @@ export async function openCalculator(browser, { url = pageUrl, scale = 1, width 
     const state = await page.evaluate(() => document.documentElement.dataset.ready);
     if (state !== 'true') throw new Error('the page did not start: ' + state);
     return page;
+}
+
+// A page's screen as the browser was launched for: its viewport, and in Chromium the touch screen
+// and the dark scheme emulated.
+export async function emulate(browser, page, viewport) {
+    const touch = browser.touch && browser.kind === 'chromium' ? { hasTouch: true, isMobile: true } : {};
+    await page.setViewport({ ...viewport, ...touch });
+    if (browser.dark && browser.kind === 'chromium') await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
 }
 
 // Types text where the focus is, key by key.
@@ -232,6 +254,70 @@ export const results = (page) =>
     ]);
 
 export const clipboard = (page) => page.evaluate(() => navigator.clipboard.readText());
+
+// What a layout gets wrong: controls and texts that overlap, stand outside the page where no
+// scrolling reaches them, or are cut by their own box; a result's digits out of its edit; the
+// conclusion out of its group box; a choice's caption out of its group; and the same within an open
+// box.
+export const layoutFaults = (page) =>
+    page.evaluate(() => {
+        window.scrollTo(0, document.documentElement.scrollHeight); // the bar of commands in its place
+        const faults = [];
+        const shown = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
+        const box = (r) => ({ left: r.left + scrollX, top: r.top + scrollY, right: r.right + scrollX, bottom: r.bottom + scrollY });
+        const textBox = (e) => {
+            const range = document.createRange();
+            range.selectNodeContents(e);
+            return box(range.getBoundingClientRect());
+        };
+        const within = (inner, outer) =>
+            inner.left >= outer.left - 0.5 && inner.top >= outer.top - 0.5 && inner.right <= outer.right + 0.5 && inner.bottom <= outer.bottom + 0.5;
+        const name = (e) => e.id || e.textContent.trim().slice(0, 12) || e.tagName;
+        const dialog = document.querySelector('dialog[open]');
+        const parts = [
+            ...document.querySelectorAll(
+                '#Form1 input, #Form1 button, #Form1 .client > p, #Form1 .client > label, #Form1 legend, #ConclusionLabel, #MainMenu1 > li > [role="menuitem"], #Form1 h1',
+            ),
+            ...(dialog ? dialog.querySelectorAll('h2, p, button, textarea, progress, #Panel1 > *') : []),
+        ].filter(shown);
+        for (const e of parts) {
+            const r = box(e.getBoundingClientRect());
+            if (r.left < -0.5 || r.top < -0.5) faults.push(`${name(e)} stands outside the page`);
+            // What is typed into a field scrolls in it; a result and every other text must show whole.
+            const scrolls = e instanceof HTMLTextAreaElement || e.classList.contains('field');
+            if (e.scrollWidth > e.clientWidth + 1 && !scrolls) faults.push(`${name(e)} is cut`);
+            if (e.scrollHeight > e.clientHeight + 1 && !scrolls && e.id !== 'ConclusionLabel') faults.push(`${name(e)} is cut below`);
+            // A box taller than the screen scrolls: a part must lie within what the box scrolls
+            // through, and across within the box itself.
+            if (dialog?.contains(e)) {
+                const d = box(dialog.getBoundingClientRect());
+                const reach = { ...d, top: d.top - dialog.scrollTop, bottom: d.top - dialog.scrollTop + dialog.scrollHeight };
+                if (!within(r, reach)) faults.push(`${name(e)} stands out of its box`);
+            }
+        }
+        // An open box lies over the window: the window's parts and the box's are compared among
+        // themselves.
+        for (let i = 0; i < parts.length; i++) {
+            for (let j = i + 1; j < parts.length; j++) {
+                const [a, b] = [parts[i], parts[j]];
+                if (a.contains(b) || b.contains(a) || Boolean(dialog?.contains(a)) !== Boolean(dialog?.contains(b))) continue;
+                const [p, q] = [box(a.getBoundingClientRect()), box(b.getBoundingClientRect())];
+                const w = Math.min(p.right, q.right) - Math.max(p.left, q.left);
+                const h = Math.min(p.bottom, q.bottom) - Math.max(p.top, q.top);
+                if (w > 0.5 && h > 0.5) faults.push(`${name(a)} overlaps ${name(b)}`);
+            }
+        }
+        const conclusion = document.getElementById('ConclusionBox');
+        const frame = box(conclusion.getBoundingClientRect());
+        const below = { ...frame, top: box(conclusion.querySelector('legend').getBoundingClientRect()).bottom };
+        if (!within(textBox(document.getElementById('ConclusionLabel')), below)) faults.push('the conclusion stands out of its box');
+        for (const caption of document.querySelectorAll('#Form1 fieldset > label')) {
+            if (!within(textBox(caption), box(caption.parentElement.getBoundingClientRect()))) faults.push(`${name(caption)} stands out of its group`);
+        }
+        const root = document.documentElement;
+        if (root.scrollWidth > root.clientWidth + 1) faults.push(`the page is ${root.scrollWidth} wide in ${root.clientWidth}`);
+        return faults;
+    });
 
 // The pixels of a PNG that the browsers' screenshots give (8 bits, RGB or RGBA, not interlaced):
 // {width, height, at(x, y) -> [r, g, b]}.

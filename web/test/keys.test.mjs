@@ -1,6 +1,7 @@
 // The keyboard as a person uses it, in both browsers: the menu bar giving back the keys it has no use
-// for, the boxes keeping the keyboard until they close, held keys, Shift+Tab round the window, and
-// pastes with line breaks inside.
+// for, Alt held for another key, the boxes keeping the keyboard until they close, held keys,
+// Shift+Tab round the window, Enter in the fields as their keyboards' key says, and pastes with line
+// breaks inside.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
@@ -26,6 +27,9 @@ const focusInBox = (page) =>
         return box && box.contains(e) ? e.id || e.tagName : `outside: ${e.id || e.tagName}`;
     });
 
+const Example = ['9', '48', '6', '11', '41', '5'];
+const Fields = ['NSamples1', 'Mean1Edit', 'Sd1Edit', 'NSamples2', 'Mean2Edit', 'Sd2Edit'];
+
 inEachBrowser((b) => {
     // "12", a stray Alt or F10, then more keys: the menu bar takes the keyboard, has no use for
     // them, and gives them to the field that had it.
@@ -45,6 +49,28 @@ inEachBrowser((b) => {
             await type(page, row.keys);
             assert.deepEqual(await focus(page), { id: row.field[0], value: row.field[1], selected: '' });
             assert.equal(await openBox(page), null);
+            await page.close();
+        });
+    }
+
+    // Alt held while another key is pressed is no Alt alone: its release leaves the keyboard where
+    // it is, and the next key goes to the field, whichever of the two keys comes up first.
+    const altWithKey = [
+        { name: 'Q up before Alt', keys: ['down Alt', 'down KeyQ', 'up KeyQ', 'up Alt'] },
+        { name: 'Alt up before Q', keys: ['down Alt', 'down KeyQ', 'up Alt', 'up KeyQ'] },
+    ];
+    for (const row of altWithKey) {
+        test(`Alt down, Q, Alt up (${row.name}): the menu bar does not take the keyboard`, async () => {
+            const page = await openCalculator(b.browser);
+            await type(page, '12');
+            for (const step of row.keys) {
+                const [how, key] = step.split(' ');
+                await page.keyboard[how](key);
+            }
+            assert.deepEqual(await focus(page), { id: 'NSamples1', value: '12', selected: '' });
+            await type(page, '3');
+            assert.deepEqual(await focus(page), { id: 'NSamples1', value: '123', selected: '' });
+            assert.equal(await page.evaluate(() => document.querySelector('[aria-expanded="true"]')), null);
             await page.close();
         });
     }
@@ -164,6 +190,74 @@ inEachBrowser((b) => {
         await tab(page);
         await tab(page);
         assert.deepEqual(await focus(page), { id: 'NSamples1', value: '0', selected: '0' });
+        assert.equal(await openBox(page), null);
+        await page.close();
+    });
+
+    // The keypad each field asks a phone for, and what its Enter key says.
+    test('every field asks for its keypad and names its Enter key', async () => {
+        const page = await openCalculator(b.browser);
+        const fields = await page.evaluate(() =>
+            [...document.querySelectorAll('.field')].map((e) => ({ id: e.id, inputMode: e.inputMode, enterKeyHint: e.enterKeyHint })),
+        );
+        assert.deepEqual(fields, [
+            { id: 'NSamples1', inputMode: 'numeric', enterKeyHint: 'next' },
+            { id: 'NSamples2', inputMode: 'numeric', enterKeyHint: 'next' },
+            { id: 'Mean1Edit', inputMode: 'text', enterKeyHint: 'next' },
+            { id: 'Mean2Edit', inputMode: 'text', enterKeyHint: 'next' },
+            { id: 'Sd1Edit', inputMode: 'decimal', enterKeyHint: 'next' },
+            { id: 'Sd2Edit', inputMode: 'decimal', enterKeyHint: 'done' },
+        ]);
+        await page.close();
+    });
+
+    // Enter where the key says "next" moves on as Tab does, checking the field; on the last field,
+    // "done", it checks the field and lets the focus go, and Tab goes on from there. The worked
+    // example typed with Enter alone calculates as typed with Tab.
+    test('Enter moves on as Tab does, and on the last field checks it and lets the focus go', async () => {
+        const page = await openCalculator(b.browser);
+        for (const [i, value] of Example.entries()) {
+            await type(page, value);
+            await page.keyboard.press('Enter');
+            if (i < Example.length - 1) assert.deepEqual(await focus(page), { id: Fields[i + 1], value: '0', selected: '0' });
+        }
+        assert.equal((await focus(page)).id, 'BODY');
+        assert.equal(await openBox(page), null);
+        await tab(page);
+        assert.equal((await focus(page)).id, 'IsSdKnown');
+        await alt(page, 'KeyR'); // checks nothing: Sd2Edit's 5 went through its check on Enter
+        await page.waitForFunction(() => document.getElementById('ProbTEdit').value !== '');
+        assert.equal(await page.$eval('#ProbTEdit', (e) => e.value), '0.0106616676096133');
+        await page.close();
+    });
+
+    const refusedByEnter = [
+        { name: 'a field whose key says next', tabs: 0, box: "エラー|'x' は整数ではありません", field: ['NSamples1', '0'], focus: 'Mean1Edit' },
+        { name: 'the last field, whose key says done', tabs: 5, box: "エラー|'x' は浮動小数点数ではありません", field: ['Sd2Edit', '0'], focus: 'BODY' },
+    ];
+    for (const row of refusedByEnter) {
+        test(`Enter on a refused entry in ${row.name}: the error, the value back, the focus on`, async () => {
+            const page = await openCalculator(b.browser);
+            for (let i = 0; i < row.tabs; i++) await tab(page);
+            await type(page, 'x');
+            await page.keyboard.press('Enter');
+            assert.equal(await answerBox(page), row.box);
+            assert.deepEqual(await values(page, [row.field[0]]), [row.field[1]]);
+            assert.equal((await focus(page)).id, row.focus);
+            await page.close();
+        });
+    }
+
+    // The Enter that ends a word of an input method is the input method's, and moves nothing.
+    test('the Enter of an input method stays in the field', async () => {
+        const page = await openCalculator(b.browser);
+        await type(page, '9');
+        const stayed = await page.evaluate(() => {
+            const field = document.activeElement;
+            field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', code: 'Enter', isComposing: true, bubbles: true, cancelable: true }));
+            return document.activeElement === field;
+        });
+        assert.equal(stayed, true);
         assert.equal(await openBox(page), null);
         await page.close();
     });

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { test } from 'node:test';
+import { after, before, test } from 'node:test';
 import {
     alt,
     answerBox,
@@ -12,7 +12,9 @@ import {
     contrast,
     enterInputs,
     inEachBrowser,
-    nativeLines,
+    launch,
+    layoutFaults,
+    nativeReport,
     openCalculator,
     pageUrl,
     pictures,
@@ -20,19 +22,13 @@ import {
     results,
     tab,
     type,
-    unescaped,
 } from './browser.mjs';
 
 const Example = ['9', '48', '6', '11', '41', '5'];
 const Phone = { width: 360, height: 740, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const PhoneAgent = 'Mozilla/5.0 (Linux; Android 14) AppleWebKit/537.36 (KHTML, like Gecko) Mobile';
 
-const desktopReport = (inputs) =>
-    unescaped(
-        nativeLines([['run', ...inputs, '0.05', '2', '0']])
-            .find((l) => l.startsWith('  report '))
-            .slice('  report '.length),
-    );
+const desktopReport = (inputs) => nativeReport(inputs, '0.05', '2', '0');
 
 // The help page on a phone, as the calculator's Help opens it.
 async function openHelp(browser) {
@@ -51,89 +47,62 @@ const focusedBox = (page) =>
         return { name: e.id || `${e.name}=${e.value}`, x: r.x, y: r.y, w: r.width, h: r.height, cw: e.clientWidth, ch: e.clientHeight };
     });
 
-// What a layout gets wrong: controls and texts that overlap, stand outside the page where no
-// scrolling reaches them, or are cut by their own box.
-const layoutFaults = (page) =>
-    page.evaluate(() => {
-        window.scrollTo(0, document.documentElement.scrollHeight); // the bar of commands in its place
-        const faults = [];
-        const shown = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
-        const parts = [
-            ...document.querySelectorAll(
-                '#Form1 input, #Form1 button, #Form1 .client > p, #Form1 .client > label, #Form1 legend, #ConclusionLabel, #MainMenu1 > li > [role="menuitem"], #Form1 h1',
-            ),
-        ].filter(shown);
-        const box = (e) => {
-            const r = e.getBoundingClientRect();
-            return { left: r.left + scrollX, top: r.top + scrollY, right: r.right + scrollX, bottom: r.bottom + scrollY };
-        };
-        const name = (e) => e.id || e.textContent.trim().slice(0, 12) || e.tagName;
-        for (const e of parts) {
-            const r = box(e);
-            if (r.left < -0.5 || r.top < -0.5) faults.push(`${name(e)} stands outside the page`);
-            if (e.scrollWidth > e.clientWidth + 1 && !(e instanceof HTMLInputElement)) faults.push(`${name(e)} is cut`);
-        }
-        for (let i = 0; i < parts.length; i++) {
-            for (let j = i + 1; j < parts.length; j++) {
-                const [a, b] = [parts[i], parts[j]];
-                if (a.contains(b) || b.contains(a)) continue;
-                const [p, q] = [box(a), box(b)];
-                const w = Math.min(p.right, q.right) - Math.max(p.left, q.left);
-                const h = Math.min(p.bottom, q.bottom) - Math.max(p.top, q.top);
-                if (w > 0.5 && h > 0.5) faults.push(`${name(a)} overlaps ${name(b)}`);
-            }
-        }
-        const root = document.documentElement;
-        if (root.scrollWidth > root.clientWidth + 1) faults.push(`the page is ${root.scrollWidth} wide in ${root.clientWidth}`);
-        return faults;
+inEachBrowser((b) => {
+    let dark;
+    before(async () => {
+        dark = await launch(b.kind, { dark: true });
+    });
+    after(async () => {
+        await dark?.close();
     });
 
-inEachBrowser((b) => {
     // Every control that takes the keyboard, reached by keys: the window's Tab order, then the menu
     // titles and File's items. The pixels that change by at least 3:1 between the control with the
     // focus and without it must cover what a 2-pixel ring just inside the control would, within a
-    // tenth (a ring drawn on fractional pixels loses some to smoothing).
-    test('every focus mark changes by 3:1 over at least a 2-pixel ring', async () => {
-        const page = await openCalculator(b.browser);
-        const shot = (box) =>
-            page.screenshot({
-                clip: { x: Math.floor(box.x) - 4, y: Math.floor(box.y) - 4, width: Math.ceil(box.w) + 8, height: Math.ceil(box.h) + 8 },
-            });
-        const marks = [];
-        // focused: the box with the focus and its picture; then the key that moves the focus on,
-        // and the same place again.
-        const measure = async (moveOn, settle) => {
-            if (settle) await settle();
-            const box = await focusedBox(page);
-            const focused = pixels(await shot(box));
-            await moveOn();
-            const unfocused = pixels(await shot(box));
-            let changed = 0;
-            for (let y = 0; y < focused.height; y++) {
-                for (let x = 0; x < focused.width; x++) {
-                    if (contrast(focused.at(x, y), unfocused.at(x, y)) >= 3) changed++;
+    // tenth (a ring drawn on fractional pixels loses some to smoothing). In both schemes.
+    for (const scheme of ['light', 'dark']) {
+        test(`every focus mark changes by 3:1 over at least a 2-pixel ring, in the ${scheme} scheme`, async () => {
+            const page = await openCalculator(scheme === 'dark' ? dark : b.browser);
+            const shot = (box) =>
+                page.screenshot({
+                    clip: { x: Math.floor(box.x) - 4, y: Math.floor(box.y) - 4, width: Math.ceil(box.w) + 8, height: Math.ceil(box.h) + 8 },
+                });
+            const marks = [];
+            // focused: the box with the focus and its picture; then the key that moves the focus on,
+            // and the same place again.
+            const measure = async (moveOn, settle) => {
+                if (settle) await settle();
+                const box = await focusedBox(page);
+                const focused = pixels(await shot(box));
+                await moveOn();
+                const unfocused = pixels(await shot(box));
+                let changed = 0;
+                for (let y = 0; y < focused.height; y++) {
+                    for (let x = 0; x < focused.width; x++) {
+                        if (contrast(focused.at(x, y), unfocused.at(x, y)) >= 3) changed++;
+                    }
                 }
-            }
-            const ring = 4 * (box.cw + box.ch) - 16;
-            marks.push({ name: box.name, changed, ring });
-        };
-        const press = (key) => () => page.keyboard.press(key);
-        // An edit's text is selected when tabbed into: End takes the selection away, so that only
-        // the mark is measured.
-        const collapse = async () => {
-            if (await page.evaluate(() => document.activeElement.type === 'text')) await page.keyboard.press('End');
-        };
-        for (let i = 0; i < 18; i++) await measure(press('Tab'), collapse);
-        await alt(page);
-        await measure(press('ArrowRight'));
-        await measure(press('ArrowLeft'));
-        await page.keyboard.press('Enter');
-        for (let i = 0; i < 3; i++) await measure(press('ArrowDown'));
-        const weak = marks.filter((m) => m.changed < 0.9 * m.ring);
-        assert.deepEqual(weak, []);
-        assert.equal(marks.length, 23);
-        await page.close();
-    });
+                const ring = 4 * (box.cw + box.ch) - 16;
+                marks.push({ name: box.name, changed, ring });
+            };
+            const press = (key) => () => page.keyboard.press(key);
+            // An edit's text is selected when tabbed into: End takes the selection away, so that only
+            // the mark is measured.
+            const collapse = async () => {
+                if (await page.evaluate(() => document.activeElement.type === 'text')) await page.keyboard.press('End');
+            };
+            for (let i = 0; i < 18; i++) await measure(press('Tab'), collapse);
+            await alt(page);
+            await measure(press('ArrowRight'));
+            await measure(press('ArrowLeft'));
+            await page.keyboard.press('Enter');
+            for (let i = 0; i < 3; i++) await measure(press('ArrowDown'));
+            const weak = marks.filter((m) => m.changed < 0.9 * m.ring);
+            assert.deepEqual(weak, []);
+            assert.equal(marks.length, 23);
+            await page.close();
+        });
+    }
 
     // Puppeteer emulates forced colours in Chromium only; Firefox forces them by a setting of its
     // profile, which puppeteer's WebDriver BiDi cannot change once the browser runs.
@@ -229,9 +198,8 @@ inEachBrowser((b) => {
         await page.screenshot({ path: join(pictures, `phone-start-${b.kind}.png`) });
 
         for (const [i, id] of ['NSamples1', 'Mean1Edit', 'Sd1Edit', 'NSamples2', 'Mean2Edit', 'Sd2Edit'].entries()) {
-            // A tap puts the cursor after the "0", which goes before the number is typed.
+            // A tap selects the "0", which the number typed replaces.
             await page.tap(`#${id}`);
-            await page.keyboard.press('Backspace');
             await type(page, Example[i]);
         }
         await page.tap('#CalcBtn');
@@ -276,6 +244,27 @@ inEachBrowser((b) => {
                 return r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight;
             });
             assert.equal(box, true);
+            await page.close();
+        });
+    }
+
+    // The title bar's icon at each size and pixel density it is shown at: a picture drawn for that
+    // size, a bitmap of exactly its pixels or a scalable one, never a smaller bitmap blown up.
+    const iconViews = [
+        { name: 'a desktop', viewport: { width: 800, height: 600, deviceScaleFactor: 1 } },
+        { name: 'a desktop at scale 2', viewport: { width: 800, height: 600, deviceScaleFactor: 2 } },
+        { name: 'a phone', viewport: Phone },
+    ];
+    for (const view of iconViews) {
+        test(`the title bar's icon is drawn for its size on ${view.name}`, async () => {
+            const page = await openCalculator(b.browser, { viewport: view.viewport });
+            const icon = await page.$eval('.titlebar img', async (img) => {
+                await img.decode();
+                const shown = img.getBoundingClientRect().width * devicePixelRatio;
+                const scalable = new URL(img.currentSrc).pathname.endsWith('.svg');
+                return { drawnForItsSize: scalable || img.naturalWidth === Math.round(shown), cssSize: img.getBoundingClientRect().width };
+            });
+            assert.deepEqual(icon, { drawnForItsSize: true, cssSize: view.viewport === Phone ? 24 : 16 });
             await page.close();
         });
     }

@@ -11,7 +11,7 @@ import {
     enterInputs,
     focus,
     inEachBrowser,
-    nativeLines,
+    nativeReport,
     openBox,
     openCalculator,
     pictures,
@@ -21,7 +21,6 @@ import {
     site,
     tab,
     type,
-    unescaped,
     values,
 } from './browser.mjs';
 
@@ -30,10 +29,7 @@ const NotCalculated = ['', '', '', '', '', '計算されていません。'];
 
 // The desktop's report for the same typed texts and choices, from the native engine's report builder.
 function desktopReport(inputs, level, twoSided, known) {
-    const line = nativeLines([['run', ...inputs, level, twoSided ? '2' : '1', known ? '1' : '0']]).find((l) =>
-        l.startsWith('  report '),
-    );
-    return unescaped(line.slice('  report '.length));
+    return nativeReport(inputs, level, twoSided ? '2' : '1', known ? '1' : '0');
 }
 
 // Nothing but the page itself, from the folder it came from: no request to another host.
@@ -99,6 +95,27 @@ inEachBrowser((b) => {
             assert.equal(await clipboard(page), expected);
             await page.keyboard.press('Escape');
             assert.equal(await openBox(page), null);
+            await page.close();
+        });
+
+        // The Clipboard API refuses, the copy command is allowed: the copy command's clipboard gets
+        // the report, though a field's text is selected and would be what it copies by itself, and
+        // though the clipboard held something else before.
+        test('where the Clipboard API refuses, the copy command puts the report on the clipboard, not the selection', async () => {
+            const page = await openCalculator(b.browser);
+            await page.evaluate(async () => {
+                await navigator.clipboard.writeText('held before');
+                navigator.clipboard.writeText = () => Promise.reject(new DOMException('refused', 'NotAllowedError'));
+            });
+            await enterInputs(page, ['9', '48', '6', '11', '41', '5']);
+            await tab(page);
+            await alt(page, 'KeyR');
+            await page.waitForFunction(() => document.getElementById('ProbTEdit').value !== '');
+            await shiftTab(page);
+            assert.deepEqual(await focus(page), { id: 'Sd2Edit', value: '5', selected: '5' });
+            await alt(page, 'KeyC');
+            assert.equal(await answerBox(page), '情報|クリップボードにコピーしました。');
+            assert.equal(await clipboard(page), desktopReport(['9', '48', '6', '11', '41', '5'], '0.05', true, false));
             await page.close();
         });
 

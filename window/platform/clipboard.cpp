@@ -1,9 +1,11 @@
 #include "window/platform/clipboard.h"
 
+#include "engine/texts/errortexts.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 
-EClipboardException::EClipboardException() : Exception("クリップボードを開くことができません") {}
+EClipboardException::EClipboardException() : Exception(meandiff::ClipboardErrorText) {}
 
 void TClipboard::SetAsText(const QString& text) {
     clipboard_->setText(text, QClipboard::Clipboard);

@@ -67,25 +67,8 @@ bool BoxGuard::eventFilter(QObject* watched, QEvent* event) {
 
 namespace {
 
-bool isInput(QEvent::Type type) {
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TabletPress:
-    case QEvent::Close:
-        return true;
-    default:
-        return false;
-    }
-}
+// What the user does to a window, and a request to close it.
+bool isInput(QEvent::Type type) { return isUserInput(type) || type == QEvent::Close; }
 
 // Whether w is the box or belongs to it (a menu of its own).
 bool insideBox(const QWidget* w, const QWidget* box) {

@@ -20,7 +20,9 @@ struct HardCase {
 
 // Found by tests/tools/crmath-hardcases.cpp (a million random samples per function, seed 19). The
 // distances come from MPFR at 320 bits; "accurate path" marks the arguments that the fast
-// evaluation leaves undecided.
+// evaluation leaves undecided. In [2^64, 2^65) atan x rounds below pi/2's own rounding up to
+// x = 2 * 0xEE39EF044A96EE30 (about 1.861 * 2^64), where pi/2 - atan x falls under the distance
+// 2^-64.9 from pi/2 down to that midpoint; the crossing came from mpmath at 400 bits.
 // clang-format off
 inline constexpr HardCase HardCases[] = {
     {"exp", {0xBB4F3F1877E6AB70ULL, 0x4002}, {0xED1C1178E8EEA2CEULL, 0x400F}, "random in the engine's range, 2^-24.7 ulp"},
@@ -91,6 +93,10 @@ inline constexpr HardCase HardCases[] = {
     {"atan", {0x8000000000000001ULL, 0x3FFF}, {0xC90FDAA22168C236ULL, 0x3FFE}, "just above 1, 2^-1.9 ulp"},
     {"atan", {0x8000000000000000ULL, 0x4006}, {0xC80FDBF7738AED7BULL, 0x3FFF}, "128, 2^-2.9 ulp"},
     {"atan", {0x8000000000000001ULL, 0x4006}, {0xC80FDBF7738AED7BULL, 0x3FFF}, "just above 128, where b = 0, 2^-2.9 ulp"},
+    {"atan", {0x8000000000000000ULL, 0x403F}, {0xC90FDAA22168C234ULL, 0x3FFF}, "2^64: pi/2 - atan x still past the midpoint below pi/2 rounded, 2^-2.1 ulp"},
+    {"atan", {0x8000000000000000ULL, 0xC03F}, {0xC90FDAA22168C234ULL, 0xBFFF}, "-2^64, 2^-2.1 ulp"},
+    {"atan", {0xEE39EF044A96EE30ULL, 0x403F}, {0xC90FDAA22168C234ULL, 0x3FFF}, "the last x below that midpoint's crossing, 2^-66.1 ulp, accurate path"},
+    {"atan", {0xEE39EF044A96EE31ULL, 0x403F}, {0xC90FDAA22168C235ULL, 0x3FFF}, "the first x above it: pi/2 rounded, 2^-68.4 ulp, accurate path"},
     {"atan", {0xFFFFFFFFFFFFFFFFULL, 0x403F}, {0xC90FDAA22168C235ULL, 0x3FFF}, "the last argument below 2^65, 2^-5.7 ulp"},
     {"atan", {0xC000000000000000ULL, 0xC000}, {0x9FE0BB5BD42AFFECULL, 0xBFFF}, "-3, 2^-2.0 ulp"},
 };

@@ -101,13 +101,10 @@ inline std::optional<ExtBits> roundNormalising(bool negative, u128 v, long exp2,
     return roundFixed(negative, v << shift, exp2 - shift, err << shift);
 }
 
-// The special results, as the x87 gives them.
+// The special results, as the x87 gives them; the infinities and the default NaN are the format's
+// own (engine/ext80/format.h).
 inline constexpr ExtBits Zero = encode(false, 0, 0);
 inline constexpr ExtBits One = encode(false, Bias, IntegerBit);
-inline constexpr ExtBits PlusInfinity = encode(false, MaxField, IntegerBit);
-inline constexpr ExtBits MinusInfinity = encode(true, MaxField, IntegerBit);
-// The x87's answer to an invalid operand: the negative quiet NaN with the smallest payload.
-inline constexpr ExtBits DefaultNaN = encode(true, MaxField, IntegerBit | QuietBit);
 
 // An argument's encoding, field by field.
 struct Fields {

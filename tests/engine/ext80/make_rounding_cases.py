@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Writes rounding_cases.inc for softext_test.cpp: operations of the 80-bit extended format whose
 correct result turns on one rounding path (ties to even, a sticky bit, a square root's remainder,
-the whole-number limits, gradual underflow) and decimal texts whose nearest extended value turns on
-bits far below the rounding word, each with its result computed here exactly.
+the whole-number limits, gradual underflow); and decimal_cases.inc for decimal_test.cpp: decimal
+texts whose nearest extended value turns on bits far below the rounding word; each with its result
+computed here exactly.
 
 The reference is Python's own integers and fractions: every operand and decimal text is an exact
 rational, the operation is carried out exactly, and the result is rounded once to nearest with ties
@@ -11,6 +12,7 @@ A square root is the integer root at 200 bits and more, with a sticky half unit 
 inexact, which no rounding boundary can lie between. Nothing here runs the engine or the hardware.
 Rerun with
     /usr/bin/python3 tests/engine/ext80/make_rounding_cases.py > tests/engine/ext80/rounding_cases.inc
+    /usr/bin/python3 tests/engine/ext80/make_rounding_cases.py decimals > tests/engine/ext80/decimal_cases.inc
 """
 from fractions import Fraction
 import math
@@ -232,6 +234,13 @@ def main():
     print("// Made by make_rounding_cases.py from exact rational arithmetic (Python's integers and")
     print("// fractions), rounded once to nearest, ties to even. Do not edit; rerun the script.")
     print()
+    if sys.argv[1:] == ["decimals"]:
+        decimals()
+    else:
+        operations()
+
+
+def operations():
     print("// name, operation, a, b, the correctly rounded result")
     print("const RoundingCase RoundingCases[] = {")
     for name, op, a, b in OPERATIONS:
@@ -254,7 +263,9 @@ def main():
         literal = "INT64_MIN" if n == -(1 << 63) else "%dLL" % n
         print('    {"%s", %d, %s, %s, %s},' % (name, bits, "true" if nearest else "false", hexed(a), literal))
     print("};")
-    print()
+
+
+def decimals():
     print("// name, digits, decimal exponent, the nearest extended value")
     print("const DecimalCase DecimalCases[] = {")
     for name, digits, exponent in DECIMALS:

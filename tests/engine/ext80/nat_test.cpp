@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <string>
 
@@ -63,6 +64,49 @@ TEST(Nat, DividesAsExactIntegersDo) {
         EXPECT_TRUE(q == Nat::fromDecimal(row.quotient)) << row.name;
         EXPECT_TRUE(remainder == Nat::fromDecimal(row.remainder)) << row.name;
     }
+}
+
+// A number from its 64-bit words, the most significant first.
+Nat fromWords(std::initializer_list<std::uint64_t> words) {
+    Nat n;
+    for (const std::uint64_t w : words)
+        n = (n << 64) + Nat(w);
+    return n;
+}
+
+// Divisions whose estimated quotient word is one too large even after the test against the
+// divisor's second word, so that the long division subtracts, goes below zero and adds the divisor
+// back. With b = 2^64, take d = 2^63 b^(n-1) + 1 (n >= 3 words: the second word, 0, cannot mend the
+// estimate) and a = (2^63 - 1) b^n + 2^63 b^(n-1). The estimate from the top two words of a over the
+// top word of d is ((2^63 - 1) b + 2^63) / 2^63 = b - 1, with nothing left over, and (b - 1) * 0
+// exceeds nothing, so it stands; but a - (b - 1) d = -b^n + 2^64 b^(n-1) - b + 1 = 1 - b < 0. The true
+// word is b - 2, and the remainder a - (b - 2) d = 2^63 b^(n-1) - b + 2. Shifting d and a right by s
+// bits changes none of this (the division shifts them back first); words below a's change only the
+// later quotient words, after the add-back has carried into the partial dividend they start from.
+// (A coverage run counts one add-back for each row.)
+TEST(Nat, AddsTheDivisorBackWhenTheEstimateIsOneTooLarge) {
+    constexpr std::uint64_t Top = std::uint64_t{1} << 63, Ones = ~std::uint64_t{0};
+    const struct {
+        const char* name;
+        Nat a, d;
+    } rows[] = {
+        {"three-word divisor", fromWords({Top - 1, Top, 0, 0}), fromWords({Top, 0, 1})},
+        {"four-word divisor", fromWords({Top - 1, Top, 0, 0, 0}), fromWords({Top, 0, 0, 1})},
+        {"normalised by one bit", fromWords({Top - 1, Top, 0, 0}) >> 1, fromWords({Top, 0, 2}) >> 1},
+        {"normalised by 63 bits", fromWords({Top - 1, Top, 0, 0}) >> 63, fromWords({Top, 0, Top}) >> 63},
+        {"then two more quotient words", fromWords({Top - 1, Top, 0, 0, 0x0123456789ABCDEF, Ones}),
+         fromWords({Top, 0, 1})},
+    };
+    for (const auto& row : rows) {
+        Nat r;
+        const Nat q = Nat::divide(row.a, row.d, r);
+        EXPECT_TRUE(q * row.d + r == row.a) << row.name;
+        EXPECT_TRUE(r < row.d) << row.name;
+    }
+    // The quotient word itself, b - 2, and the remainder above, where the division ends with it.
+    Nat r;
+    EXPECT_TRUE(Nat::divide(rows[0].a, rows[0].d, r) == Nat(Ones - 1));
+    EXPECT_TRUE(r == fromWords({Top - 1, Ones, 2})); // 2^63 b^2 - b + 2
 }
 
 // A number of 1 to `words` random words, with runs of zeros and ones where carries and borrows hide.

@@ -10,6 +10,7 @@
 // result lies halfway between two neighbours or just beside the overflow and underflow thresholds.
 #include "engine/ext80/decimal.h"
 #include "engine/ext80/ext.h"
+#include "engine/ext80/termstep.h"
 
 #include <chrono>
 #include <cinttypes>
@@ -334,7 +335,7 @@ int main(int argc, char** argv) {
             volatile long double product = static_cast<long double>(c) * ha;
             product = product * hb;
             const ExtBits hw = bitsOfHard(product / static_cast<long double>(k));
-            const ExtBits sw = SoftExt::productQuotient(c, sa, sb, k).bits();
+            const ExtBits sw = productQuotient(c, sa, sb, k).bits();
             ++step.count;
             if (fieldOf(sw) == 0 && sw.significand != 0)
                 ++step.subnormal;

@@ -1,9 +1,9 @@
 // The software extended type on cases whose results are known bit for bit (each one the x87's own
 // result): what the differential test checks by the hundred million where there is an x87, pinned
 // here for every machine.
-#include "engine/ext80/decimal.h"
 #include "engine/ext80/ext.h"
 #include "engine/ext80/softext.h"
+#include "tests/engine/ext80/extbitsprint.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +20,6 @@
 #endif
 
 namespace meandiff::fp {
-
-// Failures show the encoding.
-void PrintTo(ExtBits b, std::ostream* out) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04X:%016llX", b.signExponent,
-                  static_cast<unsigned long long>(b.significand));
-    *out << buf;
-}
-
 namespace {
 
 struct Operation {
@@ -166,29 +157,6 @@ TEST(SoftExt, ScalesByPowersOfTwo) {
     EXPECT_EQ(SoftExt::exponentOf(SoftExt(0)), std::numeric_limits<int>::min());
 }
 
-// Decimal texts both ways, on values whose digits are known: a tie that only the whole expansion
-// decides, the ends of the range, and 1/3.
-TEST(SoftExt, ConvertsDecimalsExactly) {
-    EXPECT_EQ(decimalToExt(false, "1", -1).bits(), (ExtBits{0xCCCCCCCCCCCCCCCDu, 0x3FFB}));
-    // 2^64 + 1 lies halfway between 2^64 and 2^64 + 2: ties to even, down; one more digit far below
-    // lifts it.
-    EXPECT_EQ(decimalToExt(false, "18446744073709551617", 0).bits(), (ExtBits{0x8000000000000000u, 0x403F}));
-    EXPECT_EQ(decimalToExt(false, "18446744073709551617" + std::string(3000, '0') + "1", -3001).bits(),
-              (ExtBits{0x8000000000000001u, 0x403F}));
-    EXPECT_TRUE(decimalToExt(false, "119", 4930).isInf());
-    EXPECT_EQ(decimalToExt(false, "118973149535723176502", 4912).bits(),
-              (ExtBits{0xFFFFFFFFFFFFFFFFu, 0x7FFE}));
-    EXPECT_EQ(decimalToExt(true, "365", -4953).bits(), (ExtBits{1, 0x8000})); // the least subnormal
-    EXPECT_EQ(decimalToExt(false, "18", -4952).bits(), (ExtBits{0, 0}));      // below half of it
-
-    const Digits18 third = exactDigits18(SoftExt::fromBits({0xAAAAAAAAAAAAAAABu, 0x3FFD}).bits());
-    EXPECT_EQ(std::string(third.digits.data(), 18), "333333333333333333");
-    EXPECT_EQ(third.exponent, -1);
-    const Digits18 least = exactDigits18({1, 0}); // 3.64519953188247460252...e-4951
-    EXPECT_EQ(std::string(least.digits.data(), 18), "364519953188247460");
-    EXPECT_EQ(least.exponent, -4951);
-}
-
 // Each rounding path by a named case, and decimal texts whose nearest value turns on bits far below
 // the rounding word, against results computed exactly (rational arithmetic in
 // make_rounding_cases.py, rounded once). Where there is an x87, each case is also checked against
@@ -205,13 +173,6 @@ struct ConversionCase {
     bool nearest;
     ExtBits operand;
     std::int64_t result;
-};
-
-struct DecimalCase {
-    const char* name;
-    const char* digits;
-    std::int64_t exponent;
-    ExtBits result;
 };
 
 #include "tests/engine/ext80/rounding_cases.inc"
@@ -238,24 +199,6 @@ TEST(ExtRounding, WholeNumberConversionsKeepToTheirLimits) {
         const long double x = x87FromBits(c.operand);
         const std::int64_t hw = c.bits == 64 ? x87::toInt64(x, c.nearest) : x87::toInt32(x, c.nearest);
         EXPECT_EQ(hw, c.result) << c.name << " (x87)";
-#endif
-    }
-}
-
-// Long whole numbers whose rounding hangs on a bit hundreds of bits below the rounding word, and
-// short decimals whose power of five no longer fits 64 bits (from 10^-28 and 10^28 on).
-TEST(DecimalReading, RoundsOnceFromTheExactValue) {
-    for (const DecimalCase& c : DecimalCases) {
-        for (const bool negative : {false, true}) {
-            ExtBits want = c.result;
-            if (negative)
-                want.signExponent |= SignBit;
-            EXPECT_EQ(decimalToExt(negative, c.digits, c.exponent).bits(), want)
-                << c.name << (negative ? " (negative)" : "");
-        }
-#if defined(MEANDIFF_HAS_X87)
-        const std::string text = std::string(c.digits) + "e" + std::to_string(c.exponent);
-        EXPECT_EQ(bitsOf(std::strtold(text.c_str(), nullptr)), c.result) << c.name << " (strtold)";
 #endif
     }
 }

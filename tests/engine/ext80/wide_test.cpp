@@ -138,5 +138,70 @@ TEST(Wide, MultipliesAndFindsTheTopBit) {
     EXPECT_EQ(countLeadingZeros(join(1, 0)), 63);
 }
 
+// The rounding word of a remainder r of a division by d: zero, below half, exactly half or above
+// half a unit, as 2r compares with d; an odd divisor has no remainder of exactly half.
+TEST(Wide, RoundingWordTellsWhereTheRemainderLies) {
+    constexpr std::uint64_t Top = std::uint64_t{1} << 63, Ones = ~std::uint64_t{0};
+    const struct {
+        std::uint64_t r, d, word;
+    } rows[] = {
+        {0, 1, 0},
+        {1, 2, HalfUnit},
+        {0, 10, 0},
+        {1, 10, BelowHalf},
+        {4, 10, BelowHalf},
+        {5, 10, HalfUnit},
+        {6, 10, AboveHalf},
+        {9, 10, AboveHalf},
+        {5, 11, BelowHalf},
+        {6, 11, AboveHalf},
+        {Top / 2 - 1, Top, BelowHalf},
+        {Top / 2, Top, HalfUnit},
+        {Top / 2 + 1, Top, AboveHalf},
+        {Top - 1, Ones - 1, HalfUnit},
+        {Top - 1, Ones, BelowHalf}, // 2^64 - 1 is odd: no exact half
+        {Top, Ones, AboveHalf},
+        {Ones - 1, Ones, AboveHalf},
+        {std::uint64_t{1} << 30, std::uint64_t{1} << 31, HalfUnit}, // the reciprocal path's divisors
+        {(std::uint64_t{1} << 31) - 1, 0xFFFFFFFFu, BelowHalf},
+        {std::uint64_t{1} << 31, 0xFFFFFFFFu, AboveHalf},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(roundingWord(row.r, row.d), row.word) << row.r << " of " << row.d;
+}
+
+// Rounding kept + rest / 2^64 to nearest, ties to even, from the rounding word; and together with
+// roundingWord, the quotient q + r/d rounded as the exact rule says: up when 2r > d, or 2r = d with q
+// odd. Every remainder of every divisor up to 64, for quotients of both parities.
+TEST(Wide, RoundsToNearestWithTiesToEven) {
+    const struct {
+        std::uint64_t kept, rest;
+        bool up;
+    } rows[] = {
+        {2, 0, false},
+        {3, 0, false},
+        {2, BelowHalf, false},
+        {3, BelowHalf, false},
+        {2, HalfUnit - 1, false},
+        {3, HalfUnit - 1, false},
+        {2, HalfUnit, false},
+        {3, HalfUnit, true},
+        {2, HalfUnit + 1, true},
+        {3, HalfUnit + 1, true},
+        {2, AboveHalf, true},
+        {3, AboveHalf, true},
+        {0, ~std::uint64_t{0}, true},
+        {~std::uint64_t{0}, HalfUnit, true},
+        {~std::uint64_t{0} - 1, HalfUnit, false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(roundsUp(row.kept, row.rest), row.up) << row.kept << " + " << row.rest << " / 2^64";
+    for (std::uint64_t d = 1; d <= 64; ++d)
+        for (std::uint64_t r = 0; r < d; ++r)
+            for (const std::uint64_t q : {std::uint64_t{4}, std::uint64_t{5}})
+                ASSERT_EQ(roundsUp(q, roundingWord(r, d)), 2 * r > d || (2 * r == d && q % 2 == 1))
+                    << q << " + " << r << "/" << d;
+}
+
 } // namespace
 } // namespace meandiff::fp::wide

@@ -4,6 +4,7 @@
 #include "engine/stats/testprocedure.h"
 #include "engine/texts/errortexts.h"
 #include "engine/texts/numtext.h"
+#include "tests/engine/inputs.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +16,11 @@
 namespace meandiff {
 namespace {
 
-TestRecord inputs(std::int32_t n1, double m1, double s1, std::int32_t n2, double m2, double s2) {
-    TestRecord r;
-    r.Count1 = n1;
-    r.Mean1 = m1;
-    r.Sd1 = s1;
-    r.Count2 = n2;
-    r.Mean2 = m2;
-    r.Sd2 = s2;
-    return r;
-}
-
 const TestChoices tTwoSided{0.05, true, false};
 const TestChoices tOneSided{0.05, false, false};
 const TestChoices zTwoSided{0.05, true, true};
+const TestChoices zOneSided{0.05, false, true};
+const TestChoices zOneSidedAt01{0.01, false, true};
 
 // Marks every field a run may write, so that a test can tell which ones it did write.
 TestRecord withSentinels(TestRecord r) {
@@ -68,56 +60,78 @@ std::string writtenFields(const TestRecord& r) {
     return out;
 }
 
-TEST(RunTest, PooledWorkedExample) {
-    TestRecord r = inputs(10, 5, 2, 12, 4, 3);
-    ASSERT_EQ(RunTest(r, tTwoSided), RunOutcome::Completed);
-    EXPECT_EQ(r.FValue, 2.25);
-    EXPECT_EQ(r.FDegFree1, 11);
-    EXPECT_EQ(r.FDegFree2, 9);
-    EXPECT_NEAR(r.ProbF, 0.1168, 5e-5);
-    EXPECT_TRUE(r.EqualVariance);
-    EXPECT_EQ(r.TestMode, TestKind::Pooled);
-    EXPECT_EQ(r.VarianceVerdict, "等分散の仮定は棄却されませんでした。");
-    EXPECT_EQ(r.PooledSd, std::sqrt(6.75));
-    EXPECT_NEAR(r.TValue, 0.8989331, 5e-8);
-    EXPECT_EQ(r.DegFree, 20);
-    EXPECT_NEAR(r.ProbT, 0.3794, 5e-5);
-    EXPECT_EQ(r.NullVerdict, NotRejectedText);
+// That a value agrees with a worked example to every digit it shows: within half a unit of its
+// last decimal place.
+void expectDigits(double value, const std::string& shown, const char* row, const char* what) {
+    const std::size_t point = shown.find('.');
+    const int places = point == std::string::npos ? 0 : static_cast<int>(shown.size() - point - 1);
+    EXPECT_NEAR(value, std::stod(shown), 0.5 * std::pow(10.0, -places)) << row << ": " << what;
 }
 
-TEST(RunTest, WelchWorkedExample) {
-    TestRecord r = inputs(10, 10, 1, 10, 12, 4);
-    RunTest(r, tTwoSided);
-    EXPECT_EQ(r.FValue, 16);
-    EXPECT_EQ(r.FDegFree1, 9);
-    EXPECT_EQ(r.FDegFree2, 9);
-    EXPECT_NEAR(r.ProbF, 0.0001619, 5e-8);
-    EXPECT_EQ(r.TestMode, TestKind::Welch);
-    EXPECT_EQ(r.VarianceVerdict, "等分散の仮定は棄却されました。");
-    EXPECT_EQ(r.TValue, static_cast<double>(2 / std::sqrt(1.7L)));
-    EXPECT_EQ(FloatToStr(r.DegFree, ProgramFormat), "10.1206225680934");
-    EXPECT_NEAR(r.ProbT, 0.1561, 5e-5);
-    EXPECT_EQ(r.NullVerdict, NotRejectedText);
-    const double twoSided = r.ProbT;
-    RunTest(r, tOneSided);
-    EXPECT_NEAR(r.ProbT, 0.07803, 5e-6);
-    EXPECT_EQ(twoSided, 2 * r.ProbT);
-    EXPECT_EQ(r.NullVerdict, NotRejectedText);
-}
-
-TEST(RunTest, ZWorkedExampleAtBothLevels) {
-    TestRecord r = inputs(25, 52, 10, 25, 47, 10);
-    RunTest(r, zTwoSided);
-    EXPECT_EQ(r.TestMode, TestKind::Z);
-    EXPECT_EQ(FloatToStr(r.ZValue, ProgramFormat), "1.76776695296637");
-    EXPECT_NEAR(r.ProbT, 0.07710, 5e-6);
-    EXPECT_EQ(r.NullVerdict, NotRejectedText);
-    RunTest(r, {0.05, false, true});
-    EXPECT_EQ(FloatToStr(r.ProbT, ProgramFormat), "0.0385499358717709");
-    EXPECT_EQ(r.NullVerdict, RejectedText);
-    RunTest(r, {0.01, false, true});
-    EXPECT_EQ(r.SigLevelValue, 0.01);
-    EXPECT_EQ(r.NullVerdict, NotRejectedText);
+// The worked examples, each value with the digits the example gives (textbook worked values to four
+// or seven places; the README's example and the window's texts to fifteen digits). A z test writes
+// the variances but none of the F-test's other fields, nor the degrees of freedom.
+TEST(RunTest, WorkedExamples) {
+    struct Row {
+        const char* name;
+        TestRecord inputs;
+        TestChoices choices;
+        TestKind mode;
+        const char* f; // and the rest of the F-test's fields: for the t tests only
+        std::int32_t fDegFree1, fDegFree2;
+        const char* probF;
+        const char* statistic; // TValue, or ZValue for the z test
+        const char* degFree;
+        const char* probT;
+        const char* verdict;
+        // The pooled SD, sqrt(((n1 - 1) s1^2 + (n2 - 1) s2^2) / (n1 + n2 - 2)), of the pooled test:
+        // to 15 digits by Python's decimal module at 30 digits.
+        const char* pooledSd = nullptr;
+    };
+    const Row rows[] = {
+        {"pooled", inputs(10, 5, 2, 12, 4, 3), tTwoSided, TestKind::Pooled, "2.25", 11, 9, "0.1168",
+         "0.8989331", "20", "0.3794", NotRejectedText, "2.59807621135332"},
+        {"pooled, the README's example", inputs(9, 48, 6, 11, 41, 5), tTwoSided, TestKind::Pooled, "1.44", 8,
+         10, "0.289119731701092", "2.84869369397304", "18", "0.0106616676096133", RejectedText,
+         "5.46707315561891"},
+        {"Welch", inputs(10, 10, 1, 10, 12, 4), tTwoSided, TestKind::Welch, "16", 9, 9, "0.0001619",
+         "1.53392997769474", "10.1206225680934", "0.1561", NotRejectedText},
+        {"Welch, one-sided", inputs(10, 10, 1, 10, 12, 4), tOneSided, TestKind::Welch, "16", 9, 9,
+         "0.0001619", "1.53392997769474", "10.1206225680934", "0.07803", NotRejectedText},
+        {"z", inputs(25, 52, 10, 25, 47, 10), zTwoSided, TestKind::Z, nullptr, 0, 0, nullptr,
+         "1.76776695296637", nullptr, "0.07710", NotRejectedText},
+        {"z, one-sided", inputs(25, 52, 10, 25, 47, 10), zOneSided, TestKind::Z, nullptr, 0, 0, nullptr,
+         "1.76776695296637", nullptr, "0.0385499358717709", RejectedText},
+        {"z, one-sided at 0.01", inputs(25, 52, 10, 25, 47, 10), zOneSidedAt01, TestKind::Z, nullptr, 0, 0,
+         nullptr, "1.76776695296637", nullptr, "0.0385499358717709", NotRejectedText},
+    };
+    for (const Row& row : rows) {
+        TestRecord r = withSentinels(row.inputs);
+        ASSERT_EQ(RunTest(r, row.choices), RunOutcome::Completed) << row.name;
+        EXPECT_EQ(r.TestMode, row.mode) << row.name;
+        EXPECT_EQ(r.SigLevelValue, row.choices.level) << row.name;
+        expectDigits(row.mode == TestKind::Z ? r.ZValue : r.TValue, row.statistic, row.name, "statistic");
+        expectDigits(r.ProbT, row.probT, row.name, "ProbT");
+        EXPECT_EQ(r.NullVerdict, row.verdict) << row.name;
+        if (row.mode == TestKind::Z) {
+            EXPECT_EQ(writtenFields(r),
+                      "Var1 Var2 ZValue ProbT SigLevelValue FTestLevel NullVerdict TestMode")
+                << row.name;
+            continue;
+        }
+        expectDigits(r.FValue, row.f, row.name, "FValue");
+        EXPECT_EQ(r.FDegFree1, row.fDegFree1) << row.name;
+        EXPECT_EQ(r.FDegFree2, row.fDegFree2) << row.name;
+        expectDigits(r.ProbF, row.probF, row.name, "ProbF");
+        expectDigits(r.DegFree, row.degFree, row.name, "DegFree");
+        const bool pooled = row.mode == TestKind::Pooled;
+        EXPECT_EQ(r.EqualVariance, pooled) << row.name;
+        if (pooled)
+            expectDigits(r.PooledSd, row.pooledSd, row.name, "PooledSd");
+        EXPECT_EQ(r.VarianceVerdict,
+                  pooled ? "等分散の仮定は棄却されませんでした。" : "等分散の仮定は棄却されました。")
+            << row.name;
+    }
 }
 
 TEST(RunTest, ResultsDoNotDependOnTheOrderOfTheMeansAndTheSides) {
@@ -222,7 +236,7 @@ TEST(RunTest, EdgeOutcomes) {
     EXPECT_EQ(negative.Var1, 4);
 
     TestRecord z = inputs(25, 3, 10, 25, 3, 10);
-    RunTest(z, {0.05, false, true});
+    RunTest(z, zOneSided);
     EXPECT_EQ(z.ZValue, 0);
     EXPECT_EQ(z.ProbT, 0.5);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/texts/numtext.h"
 #include "engine/texts/resulttexts.h"
+#include "tests/engine/inputs.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,6 @@
 
 namespace meandiff {
 namespace {
-
-TestRecord inputs(std::int32_t n1, double m1, double s1, std::int32_t n2, double m2, double s2) {
-    TestRecord r;
-    r.Count1 = n1, r.Mean1 = m1, r.Sd1 = s1, r.Count2 = n2, r.Mean2 = m2, r.Sd2 = s2;
-    return r;
-}
 
 const WindowChoices TwoSided{"0.05", true, false};
 
