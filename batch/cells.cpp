@@ -28,6 +28,9 @@ struct NumberParts {
     bool point = false;               // the decimal sign is there
     bool exponentDigits = false;      // the exponent has digits
     std::int64_t exponent = 0;        // saturating far past any double's
+    // A digit of the exponent came after its digits before had reached 500, which the window's
+    // reading refuses ("1e5000", "0e5000"); "1e0500" and "1e500" it reads.
+    bool longExponent = false;
 };
 
 std::optional<NumberParts> numberParts(std::string_view text, char decimal) {
@@ -58,6 +61,7 @@ std::optional<NumberParts> numberParts(std::string_view text, char decimal) {
             negativeExponent = text[i++] == '-';
         for (; i < n && isDigit(text[i]); ++i) {
             p.exponentDigits = true;
+            p.longExponent = p.longExponent || p.exponent >= 500;
             p.exponent = std::min<std::int64_t>(p.exponent * 10 + (text[i] - '0'), 1'000'000);
         }
         if (negativeExponent)
@@ -179,6 +183,20 @@ std::optional<double> StandardNumber(std::string_view text, char decimal) {
     return value;
 }
 
+std::optional<double> AcceptedStandardNumber(std::string_view text, char decimal) {
+    const std::optional<NumberParts> p = numberParts(text, decimal);
+    if (!p || p->longExponent)
+        return std::nullopt;
+    // The text is a number by the window's rules, which reads it to the nearest extended value and
+    // refuses it only where that value is infinite or rounds to a double infinity. Where the nearest
+    // double lies below 2^1023 in magnitude, so does the exact value, and so the extended value
+    // (at most 2^1023), which rounds to a finite double.
+    const std::optional<double> value = StandardNumber(text, decimal);
+    if (!value || !(std::fabs(*value) < 0x1p1023))
+        return std::nullopt;
+    return value;
+}
+
 bool IsBlankRecord(const std::vector<std::string>& fields, CellCodec* codec) {
     // Most records hold a character that is no blank in ASCII, which settles it at once.
     for (const std::string& field : fields)
@@ -249,22 +267,28 @@ std::optional<bool> KnownSdValue(std::string_view value, char decimal) {
 RowChoices ReadChoices(const ChoiceCells& cells, const Defaults& defaults, char decimal) {
     RowChoices c;
     std::array<std::string, 5> storage; // where a cell must be narrowed, one for each choice
-    const std::string_view known = ChoiceValue(cells.knownSd, defaults.knownSd, storage[0]);
-    const std::optional<bool> knownSd = KnownSdValue(known, decimal);
-    if (!knownSd)
-        refuseChoice("known_sd", "0 or 1", "0 か 1 です", known);
-    c.knownSd = *knownSd;
+    if (cells.values.knownSd) {
+        c.knownSd = *cells.values.knownSd;
+    } else {
+        const std::string_view known = ChoiceValue(cells.knownSd, defaults.knownSd, storage[0]);
+        const std::optional<bool> knownSd = KnownSdValue(known, decimal);
+        if (!knownSd)
+            refuseChoice("known_sd", "0 or 1", "0 か 1 です", known);
+        c.knownSd = *knownSd;
+    }
 
-    c.level = defaults.level;
-    if (const std::string_view level = ChoiceValue(cells.level, "", storage[1]); !level.empty()) {
+    c.level = cells.values.level.value_or(defaults.level);
+    if (const std::string_view level = cells.values.level ? "" : ChoiceValue(cells.level, "", storage[1]);
+        !level.empty()) {
         const std::optional<double> value = StandardNumber(level, decimal);
         if (!value || !(*value > 0 && *value < 1))
             refuseChoice("level", "a number between 0 and 1", "0 と 1 の間の数です", level);
         c.level = *value;
     }
 
-    c.mu = defaults.mu;
-    if (const std::string_view mu = ChoiceValue(cells.mu, "", storage[4]); !mu.empty()) {
+    c.mu = cells.values.mu.value_or(defaults.mu);
+    if (const std::string_view mu = cells.values.mu ? "" : ChoiceValue(cells.mu, "", storage[4]);
+        !mu.empty()) {
         const std::optional<double> value = StandardNumber(mu, decimal);
         if (!value || !std::isfinite(*value))
             refuseChoice("mu", "a number", "数です", mu);

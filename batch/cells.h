@@ -61,9 +61,22 @@ bool IsBlankRecord(const std::vector<std::string>& fields, CellCodec* codec = nu
 // that is not a number; an infinity for one beyond the doubles.
 std::optional<double> StandardNumber(std::string_view text, char decimal);
 
-// The cells of a row's optional choices; absent where the table has no such column.
+// StandardNumber of a mean's or SD's text where the window's field check is sure to accept that
+// text: a number by the window's rules whose exponent it reads and whose value lies below 2^1023 in
+// magnitude. Nothing for any other text, for which the check decides (it refuses a text that is no
+// number and one beyond the doubles).
+std::optional<double> AcceptedStandardNumber(std::string_view text, char decimal);
+
+// The cells of a row's optional choices; absent where the table has no such column. Where a caller
+// holds a choice as a value (a binding's column of numbers or booleans), that value may stand for
+// the cell: it must be what the cell reads as, and one the choice takes (known_sd 0 or 1, a level
+// between 0 and 1, a finite mu).
 struct ChoiceCells {
     std::optional<std::string_view> knownSd, level, sided, alternative, mu;
+    struct Values {
+        std::optional<bool> knownSd;
+        std::optional<double> level, mu;
+    } values = {};
 };
 
 // A row's choices, read from its cells or taken from the defaults.

@@ -25,38 +25,69 @@ const char* windowsLevel(double level) {
     return nullptr;
 }
 
+// An input's value in a row's inputs; a size is a whole number in 32 bits.
+void setInput(RowInputs& in, Column column, double value) {
+    switch (column) {
+    case N1:
+        in.n1 = static_cast<std::int32_t>(value);
+        break;
+    case N2:
+        in.n2 = static_cast<std::int32_t>(value);
+        break;
+    case Mean1:
+        in.mean1 = value;
+        break;
+    case Sd1:
+        in.sd1 = value;
+        break;
+    case Mean2:
+        in.mean2 = value;
+        break;
+    default:
+        in.sd2 = value;
+        break;
+    }
+}
+
 } // namespace
 
-// The six inputs, as the window's field checks read them into the record (which the window's run
-// takes) and to the nearest double (which the standard answers take), and the choices.
+// One input's cell as the window's field check reads it into the record (which the window's run
+// takes) and to the nearest double (which the standard answers take); a size as its whole number.
+// Without the window's answers the record is not run, and the check is left out where it is sure to
+// accept. Raises RowError where the cell is missing or the check refuses it.
+double RowCalculator::readInput(std::string_view cell, InputField input, Column column) {
+    cell = NarrowedCell(cell, narrowed_);
+    if (const std::string_view value = TrimmedView(cell); IsMissing(value)) {
+        const std::string name = ColumnNames[static_cast<std::size_t>(column)];
+        const std::string shown = value.empty() ? "" : " ('" + std::string(value) + "')";
+        throw RowError{{name + " is missing" + shown, name + " の値がありません" + shown}};
+    }
+    const bool size = input == InputField::NSamples1 || input == InputField::NSamples2;
+    if (!size && !rules_.windowAnswers)
+        if (const std::optional<double> value = AcceptedStandardNumber(cell, rules_.decimal))
+            return *value;
+    const std::string_view text = size ? SizeCell(cell, rules_.decimal, narrowed_) : cell;
+    const FieldCheck check = CheckField(record_, input, text, numbers_);
+    if (!check.accepted)
+        throw RowError{{EnglishRefusalText(check.refusal, text), check.message}};
+    if (size)
+        return input == InputField::NSamples1 ? record_.Count1 : record_.Count2;
+    // Read by the window's rules, so a number of them: the nearest double, finite as the window's
+    // double is.
+    return StandardNumber(text, rules_.decimal).value_or(0);
+}
+
+// The six inputs and the choices. An input given as a number stands for its text where the window's
+// answers, which read the text, are not asked.
 RowInputs RowCalculator::read(const RowCells& cells, RowChoices& choices) {
     choices = ReadChoices(cells.choices, rules_.defaults, rules_.decimal);
     RowInputs in;
     for (std::size_t i = 0; i < std::size(Inputs); ++i) {
         const auto [input, column] = Inputs[i];
-        const std::string_view cell = NarrowedCell(cells.inputs[i], narrowed_);
-        if (const std::string_view value = TrimmedView(cell); IsMissing(value)) {
-            const std::string name = ColumnNames[static_cast<std::size_t>(column)];
-            const std::string shown = value.empty() ? "" : " ('" + std::string(value) + "')";
-            throw RowError{{name + " is missing" + shown, name + " の値がありません" + shown}};
-        }
-        const bool size = input == InputField::NSamples1 || input == InputField::NSamples2;
-        const std::string_view text = size ? SizeCell(cell, rules_.decimal, narrowed_) : cell;
-        const FieldCheck check = CheckField(record_, input, text, numbers_);
-        if (!check.accepted)
-            throw RowError{{EnglishRefusalText(check.refusal, text), check.message}};
-        if (!size) {
-            // Read by the window's rules, so a number of them: the nearest double, finite as the
-            // window's double is.
-            const double value = StandardNumber(text, rules_.decimal).value_or(0);
-            (column == Mean1   ? in.mean1
-             : column == Mean2 ? in.mean2
-             : column == Sd1   ? in.sd1
-                               : in.sd2) = value;
-        }
+        const std::optional<double>& number = cells.numbers[i];
+        setInput(in, column,
+                 number && !rules_.windowAnswers ? *number : readInput(cells.inputs[i], input, column));
     }
-    in.n1 = record_.Count1;
-    in.n2 = record_.Count2;
     in.knownSd = choices.knownSd;
     in.level = choices.level;
     in.mu = choices.mu;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/cells.h"
+#include "batch/columns.h"
 #include "batch/messages.h"
 #include "batch/options.h"
 #include "batch/standard/standardanswers.h"
@@ -27,6 +28,11 @@ namespace meandiff::batch {
 // where the table has no such column.
 struct RowCells {
     std::array<std::string_view, 6> inputs; // n1, mean1, sd1, n2, mean2, sd2
+    // Where a caller holds an input as a number (a binding's column of doubles), that number may
+    // stand for its text when only the standard answers are asked: it must be what the text reads as
+    // in every way the row reads it (the nearest double to it, a text the window's field check
+    // accepts; for a size a whole number in 32 bits). The window's answers read the texts.
+    std::array<std::optional<double>, 6> numbers;
     ChoiceCells choices;
 };
 
@@ -105,12 +111,15 @@ public:
 
     // The answers of one row. The sizes are read by the window's integer rule (SizeCell), the means
     // and SDs by the window's field checks for the window's answers and to the nearest double
-    // (StandardNumber) for the standard ones; the choices by ReadChoices. With a watcher, a long row's
+    // (StandardNumber) for the standard ones; the choices by ReadChoices. Where the window's answers
+    // are not asked, a mean or SD that the check is sure to accept (AcceptedStandardNumber) is not
+    // checked, and an input given as a number is taken as it is. With a watcher, a long row's
     // window's run reports to it, and raises RunCancelled where the watcher's control cancels it.
     RowAnswers answers(const RowCells& cells, LongRunWatcher* watcher = nullptr);
 
 private:
     RowInputs read(const RowCells& cells, RowChoices& choices);
+    double readInput(std::string_view cell, InputField input, Column column);
     std::optional<WindowAnswers> runWindowsTest(const RowInputs& in, LongRunWatcher* watcher,
                                                 std::optional<Message>& error);
 

@@ -110,4 +110,46 @@ std::string_view CellColumn::cell(std::size_t row, std::string& storage) const {
     return {};
 }
 
+std::optional<double> CellColumn::number(std::size_t row, bool size) const {
+    // A size's text is read by the window's integer rule, a real without a fraction as its digits
+    // ("9.0" as 9, "-0.0" as 0): a whole number in 32 bits is that number.
+    const auto whole = [size](double value) -> std::optional<double> {
+        if (!size || (value >= -2147483648.0 && value <= 2147483647.0 &&
+                      static_cast<double>(static_cast<std::int32_t>(value)) == value))
+            return value;
+        return std::nullopt;
+    };
+    switch (kind_) {
+    case Kind::Float64: {
+        const double value = load<double>(data_, stride_, row);
+        return std::isfinite(value) ? whole(value) : std::nullopt;
+    }
+    case Kind::Int64: {
+        // Its digits read to the nearest double, as the conversion rounds (to nearest, ties to even).
+        const auto value = load<std::int64_t>(data_, stride_, row);
+        return whole(static_cast<double>(value));
+    }
+    case Kind::UInt64: {
+        const auto value = load<std::uint64_t>(data_, stride_, row);
+        return whole(static_cast<double>(value));
+    }
+    case Kind::Float32:
+    case Kind::Bool:
+    case Kind::Text:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> CellColumn::flag(std::size_t row) const {
+    if (kind_ == Kind::Bool)
+        return load<std::uint8_t>(data_, stride_, row) != 0;
+    if (kind_ == Kind::Float64 && std::signbit(load<double>(data_, stride_, row)))
+        return std::nullopt;
+    const std::optional<double> value = number(row, false);
+    if (value && (*value == 0 || *value == 1))
+        return *value == 1;
+    return std::nullopt;
+}
+
 } // namespace meandiff::python

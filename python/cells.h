@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,19 @@ public:
 
     // The cell of a row: a text of the column's, or written into storage.
     std::string_view cell(std::size_t row, std::string& storage) const;
+
+    // The number the row code reads in a row's cell, where it can take it without the text (for
+    // RowCells::numbers): a finite float64, or an integer, of a mean's or SD's column, which the
+    // window's check accepts and whose shortest digits read back as that very double; in a size's
+    // column a whole number in 32 bits, which its text writes in full. Nothing where the text decides:
+    // a missing value, an infinity, a fraction or a size past 32 bits (whose errors quote the text),
+    // booleans, texts, and float32s (their text is the shortest digits of the float, which a double
+    // reads as another number).
+    std::optional<double> number(std::size_t row, bool size) const;
+
+    // known_sd as the row code reads a row's cell, where it can take it without the text: a boolean,
+    // an integer 0 or 1, a float 0.0 or 1.0 ("-0.0" is neither). Nothing for any other cell.
+    std::optional<bool> flag(std::size_t row) const;
 
 private:
     CellColumn(Kind kind, const char* data, std::ptrdiff_t stride, const Texts* texts)

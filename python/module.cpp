@@ -184,10 +184,11 @@ python::CellColumn cellColumn(const py::array& array, python::CellColumn::Texts&
 }
 
 // An array that owns a vector's elements, without a copy.
-template <typename T> py::array_t<T> owning(std::vector<T>&& values) {
-    auto* held = new std::vector<T>(std::move(values));
-    const py::capsule owner(held, [](void* p) { delete static_cast<std::vector<T>*>(p); });
-    return py::array_t<T>(static_cast<py::ssize_t>(held->size()), held->data(), owner);
+template <typename Vector> py::array_t<typename Vector::value_type> owning(Vector&& values) {
+    auto* held = new Vector(std::move(values));
+    const py::capsule owner(held, [](void* p) { delete static_cast<Vector*>(p); });
+    return py::array_t<typename Vector::value_type>(static_cast<py::ssize_t>(held->size()), held->data(),
+                                                    owner);
 }
 
 // An array of n objects, each None.
@@ -204,8 +205,8 @@ py::array objects(std::size_t n) {
 
 // An array of objects, None where the code is 0 and words[code - 1] elsewhere.
 template <std::size_t N>
-py::array words(const std::vector<std::uint8_t>& codes, const std::array<const char*, N>& names) {
-    py::array array = objects(codes.size());
+py::array words(const python::TableAnswers::Codes& codes, const std::array<const char*, N>& names) {
+    py::array array(py::dtype("O"), py::array::ShapeContainer{static_cast<py::ssize_t>(codes.size())});
     std::array<py::object, N + 1> objects;
     objects[0] = py::none();
     for (std::size_t i = 0; i < N; ++i)
@@ -214,7 +215,7 @@ py::array words(const std::vector<std::uint8_t>& codes, const std::array<const c
     for (std::size_t r = 0; r < codes.size(); ++r) {
         PyObject* item = objects[codes[r]].ptr();
         Py_INCREF(item);
-        Py_DECREF(items[r]);
+        Py_XDECREF(items[r]); // numpy may have made it None already, or left it empty
         items[r] = item;
     }
     return array;

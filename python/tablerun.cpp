@@ -63,28 +63,61 @@ struct Shared {
     std::atomic<bool> stop{false};
 };
 
-void store(TableAnswers& t, std::size_t r, const batch::RowAnswers& a) {
-    if (const std::optional<batch::WindowAnswers>& w = a.window) {
-        t.test[r] = testCode(w->test);
-        t.f[r] = w->f ? WindowNumber(*w->f) : NaN;
-        t.probF[r] = w->probF ? WindowNumber(*w->probF) : NaN;
-        t.statistic[r] = WindowNumber(w->statistic);
-        t.df[r] = w->df ? WindowNumber(*w->df) : NaN;
-        t.p[r] = WindowNumber(w->p);
-        t.verdict[r] = verdictCode(w->rejected);
+// Every column of the rules' answers in row r: the columns are uninitialised until then.
+void store(TableAnswers& t, const batch::RowRules& rules, std::size_t r, const batch::RowAnswers& a) {
+    if (rules.windowAnswers) {
+        const std::optional<batch::WindowAnswers>& w = a.window;
+        t.test[r] = w ? testCode(w->test) : 0;
+        t.f[r] = w && w->f ? WindowNumber(*w->f) : NaN;
+        t.probF[r] = w && w->probF ? WindowNumber(*w->probF) : NaN;
+        t.statistic[r] = w ? WindowNumber(w->statistic) : NaN;
+        t.df[r] = w && w->df ? WindowNumber(*w->df) : NaN;
+        t.p[r] = w ? WindowNumber(w->p) : NaN;
+        t.verdict[r] = w ? verdictCode(w->rejected) : 0;
     }
-    if (const std::optional<batch::StandardAnswers>& s = a.standard) {
-        t.diff[r] = s->diff.value_or(NaN);
-        t.se[r] = s->se.value_or(NaN);
-        t.ciLow[r] = s->ciLow.value_or(NaN);
-        t.ciHigh[r] = s->ciHigh.value_or(NaN);
-        t.dfExact[r] = s->dfExact.value_or(NaN);
-        t.pExact[r] = s->pExact.value_or(NaN);
-        t.probFExact[r] = s->probFExact.value_or(NaN);
-        t.hedgesG[r] = s->hedgesG.value_or(NaN);
-        t.verdictExact[r] = s->rejectedExact ? verdictCode(*s->rejectedExact) : 0;
-        t.testExact[r] = s->test ? testCode(*s->test) : 0;
+    if (rules.standardAnswers) {
+        static const batch::StandardAnswers none;
+        const batch::StandardAnswers& s = a.standard ? *a.standard : none;
+        t.diff[r] = s.diff.value_or(NaN);
+        t.se[r] = s.se.value_or(NaN);
+        t.ciLow[r] = s.ciLow.value_or(NaN);
+        t.ciHigh[r] = s.ciHigh.value_or(NaN);
+        t.dfExact[r] = s.dfExact.value_or(NaN);
+        t.pExact[r] = s.pExact.value_or(NaN);
+        t.probFExact[r] = s.probFExact.value_or(NaN);
+        t.hedgesG[r] = s.hedgesG.value_or(NaN);
+        t.verdictExact[r] = s.rejectedExact ? verdictCode(*s.rejectedExact) : 0;
+        t.testExact[r] = s.test ? testCode(*s.test) : 0;
     }
+}
+
+// A row's choices: a known_sd, level or mu that its column holds as a value the choice takes, as that
+// value, and every other as its cell's text.
+void readChoices(const TableColumns& columns, std::size_t row,
+                 std::array<std::string, batch::ColumnCount>& storage, batch::ChoiceCells& choices) {
+    const auto cell = [&](Column c) -> std::optional<std::string_view> {
+        const auto i = static_cast<std::size_t>(c);
+        if (!columns[i])
+            return std::nullopt;
+        return columns[i]->cell(row, storage[i]);
+    };
+    if (const std::optional<CellColumn>& known = columns[batch::KnownSd])
+        choices.values.knownSd = known->flag(row);
+    if (const std::optional<CellColumn>& level = columns[batch::Level]) {
+        const std::optional<double> value = level->number(row, false);
+        if (value && *value > 0 && *value < 1)
+            choices.values.level = value;
+    }
+    if (const std::optional<CellColumn>& mu = columns[batch::Mu])
+        choices.values.mu = mu->number(row, false);
+    if (!choices.values.knownSd)
+        choices.knownSd = cell(batch::KnownSd);
+    if (!choices.values.level)
+        choices.level = cell(batch::Level);
+    if (!choices.values.mu)
+        choices.mu = cell(batch::Mu);
+    choices.sided = cell(batch::Sided);
+    choices.alternative = cell(batch::Alternative);
 }
 
 // One thread's share: blocks of rows until none is left or the run stops; the rows' errors into
@@ -93,12 +126,7 @@ void answerRows(Shared& shared, Watch& watch, std::vector<std::pair<std::size_t,
     batch::RowCalculator calculator(shared.rules);
     std::array<std::string, batch::ColumnCount> storage;
     const TableColumns& columns = shared.columns;
-    const auto optionalCell = [&](Column c, std::size_t row) -> std::optional<std::string_view> {
-        const auto i = static_cast<std::size_t>(c);
-        if (!columns[i])
-            return std::nullopt;
-        return columns[i]->cell(row, storage[i]);
-    };
+    const bool numbersOnly = !shared.rules.windowAnswers;
     for (;;) {
         const std::size_t first = shared.next.fetch_add(BlockRows, std::memory_order_relaxed);
         if (first >= shared.rows)
@@ -108,13 +136,16 @@ void answerRows(Shared& shared, Watch& watch, std::vector<std::pair<std::size_t,
             if (shared.stop.load(std::memory_order_relaxed))
                 return;
             batch::RowCells cells;
-            for (std::size_t i = 0; i < cells.inputs.size(); ++i)
+            for (std::size_t i = 0; i < cells.inputs.size(); ++i) {
+                // Without the window's answers, which read the texts, a number needs none.
+                if (numbersOnly &&
+                    (cells.numbers[i] = columns[i]->number(r, i == batch::N1 || i == batch::N2)))
+                    continue;
                 cells.inputs[i] = columns[i]->cell(r, storage[i]);
-            cells.choices = {optionalCell(batch::KnownSd, r), optionalCell(batch::Level, r),
-                             optionalCell(batch::Sided, r), optionalCell(batch::Alternative, r),
-                             optionalCell(batch::Mu, r)};
+            }
+            readChoices(columns, r, storage, cells.choices);
             const batch::RowAnswers a = calculator.answers(cells, &watch);
-            store(shared.answers, r, a);
+            store(shared.answers, shared.rules, r, a);
             if (a.error)
                 errors.emplace_back(r, a.error->in(shared.language));
         }
@@ -125,16 +156,16 @@ void answerRows(Shared& shared, Watch& watch, std::vector<std::pair<std::size_t,
 
 void TableAnswers::resize(std::size_t rows, const batch::RowRules& rules) {
     if (rules.windowAnswers) {
-        test.assign(rows, 0);
-        verdict.assign(rows, 0);
-        for (auto* column : {&f, &probF, &statistic, &df, &p})
-            column->assign(rows, NaN);
+        test.resize(rows);
+        verdict.resize(rows);
+        for (Numbers* column : {&f, &probF, &statistic, &df, &p})
+            column->resize(rows);
     }
     if (rules.standardAnswers) {
-        verdictExact.assign(rows, 0);
-        testExact.assign(rows, 0);
-        for (auto* column : {&diff, &se, &ciLow, &ciHigh, &dfExact, &pExact, &probFExact, &hedgesG})
-            column->assign(rows, NaN);
+        verdictExact.resize(rows);
+        testExact.resize(rows);
+        for (Numbers* column : {&diff, &se, &ciLow, &ciHigh, &dfExact, &pExact, &probFExact, &hedgesG})
+            column->resize(rows);
     }
 }
 

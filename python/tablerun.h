@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,19 +20,34 @@
 // array per answer column: what the Python module's table hands back to pandas.
 namespace meandiff::python {
 
+// Allocates as std::allocator does, but leaves an element made without a value uninitialised: a
+// column's rows are first written by the thread that answers them, not all beforehand by one.
+template <typename T> struct Uninitialised : std::allocator<T> {
+    template <typename U> struct rebind { using other = Uninitialised<U>; };
+    Uninitialised() = default;
+    template <typename U> Uninitialised(const Uninitialised<U>&) noexcept {}
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // The answers of every row, each column an array in row order. A number is NaN and a text's code 0
 // where the row has none.
 struct TableAnswers {
+    using Numbers = std::vector<double, Uninitialised<double>>;
+    using Codes = std::vector<std::uint8_t, Uninitialised<std::uint8_t>>;
     // The window's answers, their numbers read back from the window's texts.
-    std::vector<std::uint8_t> test; // 0, or 1 + the TestKind
-    std::vector<double> f, probF, statistic, df, p;
-    std::vector<std::uint8_t> verdict; // 0, 1 not rejected, 2 rejected
+    Codes test; // 0, or 1 + the TestKind
+    Numbers f, probF, statistic, df, p;
+    Codes verdict; // 0, 1 not rejected, 2 rejected
     // The rows with an error, in row order, and its text in the language asked for.
     std::vector<std::pair<std::size_t, std::string>> errors;
     // The standard answers.
-    std::vector<double> diff, se, ciLow, ciHigh, dfExact, pExact, probFExact, hedgesG;
-    std::vector<std::uint8_t> verdictExact, testExact; // coded as verdict and test
+    Numbers diff, se, ciLow, ciHigh, dfExact, pExact, probFExact, hedgesG;
+    Codes verdictExact, testExact; // coded as verdict and test
 
+    // Columns of the given length for the answers the rules ask for, their rows not yet written.
     void resize(std::size_t rows, const batch::RowRules& rules);
 };
 

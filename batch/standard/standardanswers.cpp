@@ -21,7 +21,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <numbers>
 #include <type_traits>
@@ -44,6 +43,23 @@ using StudentsT = bm::students_t_distribution<double, Policy>;
 // 113 bits in software, with an exponent range far beyond double's.
 using Quad = boost::multiprecision::cpp_bin_float_quad;
 
+// Boost 1.74 makes some limits of a multiprecision type (epsilon, the largest value, ...) the first
+// time they are asked for, unguarded, and makes them early, before any thread starts, only for the
+// type with expression templates off; its log and exp ask for those of the type with expression
+// templates on. Two threads whose first quadruple tails ran at once could read an epsilon half made,
+// so these are made while the program or module is loaded.
+[[maybe_unused]] const bool quadLimitsMade = [] {
+    using Limits =
+        std::numeric_limits<boost::multiprecision::number<Quad::backend_type, boost::multiprecision::et_on>>;
+    Limits::epsilon();
+    Limits::round_error();
+    (Limits::min)();
+    (Limits::max)();
+    Limits::infinity();
+    Limits::quiet_NaN();
+    return true;
+}();
+
 // Below this, a tail computed in double may have lost digits to underflow inside Boost, or be 0
 // where the true value is a subnormal double: such tails are computed again in a type with a wider
 // exponent range and narrowed once.
@@ -62,9 +78,9 @@ std::optional<double> finite(double v) {
 
 // Remembers the last values of a function of two doubles in a fixed table, so that tables with
 // recurring degrees of freedom and levels pay for each quantile once, in bounded memory.
-class Memo {
+template <typename F> class Memo {
 public:
-    explicit Memo(std::function<double(double, double)> f) : f_(std::move(f)) {}
+    explicit Memo(F f) : f_(std::move(f)) {}
 
     double operator()(double a, double b) {
         std::uint64_t ka, kb;
@@ -82,7 +98,7 @@ private:
         std::uint64_t a = 0, b = 0;
         double value = 0;
     };
-    std::function<double(double, double)> f_;
+    F f_;
     std::array<Slot, 4096> slots_{};
 };
 
@@ -93,8 +109,11 @@ double normalPoint(double tail) {
 }
 
 double tPoint(double df, double tail) {
-    thread_local Memo memo([](double d, double p) { return bm::quantile(bm::complement(StudentsT(d), p)); });
-    return memo(df, tail);
+    // The pooled test's whole degrees of freedom recur in most tables, Welch's fractional ones seldom:
+    // each kind has a memo of its own, so that a table's Welch rows do not push out its pooled ones.
+    const auto point = [](double d, double p) { return bm::quantile(bm::complement(StudentsT(d), p)); };
+    thread_local Memo whole(point), fractional(point);
+    return (df == std::floor(df) ? whole : fractional)(df, tail);
 }
 
 // Hedges' correction of the standardized difference for df degrees of freedom,

@@ -414,6 +414,35 @@ def table(
         standard_answers=not window_only,
         threads=threads,
     )
-    # The answers' arrays are new and go in as they are; concat then makes the one copy of everything.
-    added = pd.DataFrame(dict(answers), index=frame.index, copy=False)
-    return pd.concat([frame, added], axis=1)
+    return _joined(frame, answers)
+
+
+def _joined(frame, answers):
+    """frame's columns, then the answers' (name, array) pairs: what pd.concat([frame, answers], axis=1)
+    gives, made without copying the answers' arrays, which are new, where pandas lets it be said
+    simply: a plain DataFrame whose labels are distinct texts and whose columns are numpy arrays,
+    each copied once. Any other frame (a subclass, labels of other kinds or repeated, extension
+    types) is concat's."""
+    import pandas as pd
+
+    labels = frame.columns
+    index = frame.index
+    if (
+        type(frame) is not pd.DataFrame
+        or type(labels) is not pd.Index
+        or not labels.is_unique
+        or not all(isinstance(label, str) for label in labels)
+        or not all(isinstance(dtype, np.dtype) for dtype in frame.dtypes)
+    ):
+        added = pd.DataFrame(dict(answers), index=index, copy=False)
+        return pd.concat([frame, added], axis=1)
+    # Series of a stated dtype, so that nothing is inferred from a column of objects (datetimes).
+    columns = {
+        label: pd.Series(frame[label].to_numpy(copy=True), index=index, dtype=dtype, copy=False)
+        for label, dtype in frame.dtypes.items()
+    }
+    for name, values in answers:
+        columns[name] = pd.Series(values, index=index, dtype=values.dtype, copy=False)
+    joined = pd.DataFrame(columns, copy=False)
+    joined.flags.allows_duplicate_labels = frame.flags.allows_duplicate_labels
+    return joined

@@ -2,12 +2,16 @@
 #include "batch/cells.h"
 #include "batch/rowanswers.h"
 #include "engine/stats/fparith.h"
+#include "engine/texts/fieldvalue.h"
 #include "engine/texts/numtext.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 namespace meandiff::batch {
@@ -128,6 +132,73 @@ TEST(Cells, StandardNumbersAreTheNearestDoubles) {
     }
     for (const char* text : {"", "abc", "1.2.3", "e5", "1e5x", "1,5", "- 1", "+-1"})
         EXPECT_EQ(StandardNumber(text, '.'), std::nullopt) << text;
+}
+
+// Where only the standard answers are asked, a mean or SD that the window's field check is sure to
+// accept is read without it: every such text must be one the check accepts, read to the same double
+// as after the check. The texts: the ends of the exponent the window reads and of the double range,
+// the forms of the window's rules, and the shortest digits of random doubles of every magnitude.
+TEST(Cells, ANumberTakenWithoutTheWindowsCheckIsOneItAccepts) {
+    const struct {
+        const char* text;
+        char decimal;
+        bool taken; // without the check
+    } cases[] = {
+        {"48", '.', true},
+        {" -3.25 ", '.', true},
+        {"+.5E-3", '.', true},
+        {"12,5", ',', true},
+        {".", '.', true},
+        {"1E", '.', true},
+        {"1e499", '.', false}, // beyond the doubles: refused
+        {"1e0499", '.', false},
+        {"1e500", '.', false},
+        {"1e5000", '.', false}, // an exponent the window stops reading: refused
+        {"0e5000", '.', false},
+        {"0e499", '.', true},
+        {"0e0499", '.', true},
+        {"1e-499", '.', true}, // below the doubles: 0
+        {"1e-5000", '.', false},
+        {"4.9e-324", '.', true},
+        {"8.988465674311579e307", '.', true},   // just below 2^1023
+        {"8.98846567431158e307", '.', false},   // 2^1023: the check decides (it accepts)
+        {"1.7976931348623157e308", '.', false}, // the largest double: the same
+        {"1.7976931348623158e308", '.', false}, // beyond it, refused
+        {"-1.7976931348623159e308", '.', false},
+        {"abc", '.', false},
+        {"1.5", ',', false},
+        {"", '.', false},
+    };
+    const auto windowReads = [](std::string_view text, char decimal, double& value) {
+        return CheckRealField(text, value, NumberFormat::WithSeparator({&decimal, 1})).accepted;
+    };
+    for (const auto& c : cases) {
+        const std::optional<double> taken = AcceptedStandardNumber(c.text, c.decimal);
+        EXPECT_EQ(taken.has_value(), c.taken) << c.text;
+        double value = 0;
+        if (taken) {
+            EXPECT_TRUE(windowReads(c.text, c.decimal, value)) << c.text;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(*taken),
+                      std::bit_cast<std::uint64_t>(*StandardNumber(c.text, c.decimal)))
+                << c.text;
+        }
+    }
+    std::mt19937_64 random(6);
+    for (int i = 0; i < 200000; ++i) {
+        const double d = std::bit_cast<double>(random());
+        char text[32];
+        const std::string_view t(text,
+                                 static_cast<std::size_t>(std::to_chars(text, text + 32, d).ptr - text));
+        const std::optional<double> taken = AcceptedStandardNumber(t, '.');
+        double value = 0;
+        const bool accepted = windowReads(t, '.', value);
+        // Every finite double below 2^1023 is taken, and is itself; the others are the check's.
+        ASSERT_EQ(taken.has_value(), std::isfinite(d) && std::fabs(d) < 0x1p1023) << t;
+        if (taken) {
+            ASSERT_TRUE(accepted) << t;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(*taken), std::bit_cast<std::uint64_t>(d)) << t;
+        }
+    }
 }
 
 } // namespace

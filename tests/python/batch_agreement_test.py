@@ -139,6 +139,19 @@ class AgainstTheBatch(unittest.TestCase):
                 self.assertEqual(list(ours.columns), list(theirs))
                 self.assertSameAnswers(ours, theirs, [name for name in NUMBERS + TEXTS if name in ours])
 
+    def test_the_standard_answers_alone_read_numbers_as_the_batch_reads_their_texts(self):
+        # Columns of numbers hand their values over without their texts when only the standard
+        # answers are asked: the same answers and errors as the batch reading what to_csv writes.
+        frame = self.frame.copy()
+        frame["mean1"] = frame["mean1"].astype(np.float64)
+        frame["sd2"] = frame["sd2"].astype(np.float64)  # float32's digits are no double's: via the text
+        frame["n1"] = pd.to_numeric(frame["n1"], errors="coerce").fillna(2**40).astype(np.int64)
+        ours = meandiff.table(frame, standard_only=True)
+        theirs = batch(frame, "C.UTF-8", "--standard-only")
+        self.assertEqual(list(ours.columns), list(theirs))
+        self.assertSameAnswers(ours, theirs, [name for name in NUMBERS + TEXTS if name in ours])
+        self.assertGreater(ours["p_exact"].notna().sum(), 3500)
+
 
 if __name__ == "__main__":
     unittest.main()

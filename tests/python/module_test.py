@@ -169,6 +169,50 @@ class Tables(unittest.TestCase):
         self.assertNotIn("p", z.columns)
         self.assertEqual(len(meandiff.table(frame.iloc[:0]).columns), len(out.columns))
 
+    def test_every_kind_of_frame_comes_back_as_it_was_and_apart_from_the_new_one(self):
+        import datetime
+
+        papers = pd.read_csv(os.path.join(EXAMPLES, "papers.csv"))
+        n = len(papers)
+        kinds = papers.assign(
+            text=np.array(["a", None, "c", "d"], dtype=object),
+            when=np.array([datetime.datetime(2020, 1, i + 1) for i in range(n)], dtype=object),  # not inferred
+            stamp=pd.date_range("2020-01-01", periods=n),
+            flag=[True, False, True, False],
+            small=np.arange(n, dtype=np.int8),
+            single=np.arange(n, dtype=np.float32),
+        ).set_axis(pd.Index(list("wxyz"), name="key"))
+        repeated = papers.rename(columns={"known_sd": "id"})
+        numbered = papers.set_axis(range(papers.shape[1]), axis=1)
+        frames = {
+            "numpy columns": (kinds, {}),
+            "a categorical column": (papers.astype({"id": "category"}), {}),
+            "a nullable size": (papers.astype({"n1": "Int64"}), {}),
+            "a repeated label": (repeated, {}),
+            "labels that are numbers": (numbered, {"columns": dict(zip(meandiff._meandiff.COLUMN_NAMES, range(1, 7)))}),
+            "reversed": (kinds.iloc[::-1], {}),
+            "no rows": (kinds.iloc[:0], {}),
+        }
+        for name, (frame, options) in frames.items():
+            with self.subTest(frame=name):
+                before = frame.copy()
+                out = meandiff.table(frame, threads=1, **options)
+                k = frame.shape[1]
+                self.assertTrue(out.index.equals(frame.index) and out.index.name == frame.index.name)
+                self.assertEqual(list(out.columns[:k]), list(frame.columns))
+                self.assertEqual(list(out.dtypes[:k]), list(frame.dtypes))
+                self.assertTrue(out.iloc[:, :k].equals(frame))
+                self.assertEqual(list(out.columns[k:]), list(meandiff._meandiff.WINDOW_COLUMNS) + ["error"]
+                                 + list(meandiff._meandiff.STANDARD_COLUMNS))
+                if not len(frame):
+                    continue
+                self.assertEqual(list(out["p_exact"].notna()), [True] * 4)
+                # The new frame holds copies: changing its cells in place leaves the frame as it was.
+                for i in range(k):
+                    out.iat[0, i] = out.iat[1, i]
+                self.assertTrue(frame.equals(before))
+                self.assertFalse(out.iloc[:, :k].equals(frame))
+
     def test_numbers_are_read_as_to_csv_writes_them(self):
         # A size column of floats is refused quoting the text numpy writes for each, as to_csv does.
         rng = np.random.default_rng(7)
