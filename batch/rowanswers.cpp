@@ -1,11 +1,17 @@
 #include "batch/rowanswers.h"
 
 #include "batch/columns.h"
+#include "engine/stats/fparith.h"
 #include "engine/stats/runcontrol.h"
 #include "engine/stats/testprocedure.h"
 #include "engine/texts/errortexts.h"
+#include "engine/texts/form.h"
+#include "engine/texts/numtext.h"
 #include "engine/texts/session.h"
 
+#include <array>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace meandiff::batch {
@@ -15,14 +21,19 @@ constexpr std::pair<InputField, Column> Inputs[] = {
     {InputField::NSamples1, N1}, {InputField::Mean1Edit, Mean1}, {InputField::Sd1Edit, Sd1},
     {InputField::NSamples2, N2}, {InputField::Mean2Edit, Mean2}, {InputField::Sd2Edit, Sd2}};
 
-// The window's level item of a level, where the window has one: its two items are the program's own
+// The window's level item of a level, where the window has one: its items are the program's own
 // texts, and a level reads as one where it is the same double.
-const char* windowsLevel(double level) {
-    if (level == 0.05)
-        return "0.05";
-    if (level == 0.01)
-        return "0.01";
-    return nullptr;
+std::optional<std::string_view> windowsLevel(double level) {
+    static const auto values = [] {
+        std::array<double, form::LevelItems.size()> read{};
+        for (std::size_t i = 0; i < read.size(); ++i)
+            read[i] = fp::toDouble(StrToFloat(form::LevelItems[i], ProgramFormat));
+        return read;
+    }();
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (values[i] == level)
+            return form::LevelItems[i];
+    return std::nullopt;
 }
 
 // An input's value in a row's inputs; a size is a whole number in 32 bits.
@@ -100,7 +111,7 @@ RowInputs RowCalculator::read(const RowCells& cells, RowChoices& choices) {
 // no test for, says why in error.
 std::optional<WindowAnswers> RowCalculator::runWindowsTest(const RowInputs& in, LongRunWatcher* watcher,
                                                            std::optional<Message>& error) {
-    const char* level = windowsLevel(in.level);
+    const std::optional<std::string_view> level = windowsLevel(in.level);
     if (!level) {
         error = Message{"the window tests at the levels 0.05 and 0.01 only",
                         "ウィンドウの検定の有意水準は 0.05 と 0.01 だけです"};
@@ -124,7 +135,7 @@ std::optional<WindowAnswers> RowCalculator::runWindowsTest(const RowInputs& in, 
                 watcher->end();
         }
     } endWatch{isLong ? watcher : nullptr};
-    WindowChoices choices{level, in.twoSided, in.knownSd};
+    WindowChoices choices{std::string(*level), in.twoSided, in.knownSd};
     RunReport report = RunAndReport(record_, choices, numbers_, isLong ? &control : nullptr);
     switch (report.end) {
     case RunReport::End::Done:
