@@ -37,10 +37,37 @@ log() {
     cat "$dir/xvfb.log" >&2 || true
 }
 
+# Waits, within the time limit, for processes that are not our children to end.
+wait_gone() {
+    local pid deadline=$((SECONDS + limit))
+    for pid in "$@"; do
+        while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+            sleep 0.05
+        done
+    done
+}
+
 stop_server() {
-    [ -z "${wm:-}" ] || kill "$wm" 2>/dev/null || true
+    if [ -n "${wm:-}" ]; then
+        kill "$wm" 2>/dev/null || true
+        wait "$wm" 2>/dev/null || true
+    fi
     wm=
-    [ -z "${bus:-}" ] || kill "$bus" 2>/dev/null || true
+    if [ -n "${bus:-}" ]; then
+        # The services the bus started (xfconfd, which detaches from it) write their settings into our
+        # folder until they end: they are found by the bus they were given, ended and waited for before
+        # the folder is removed.
+        local services
+        services=$(grep -lzxF "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" /proc/[0-9]*/environ 2>/dev/null |
+            cut -d/ -f3 | grep -vx "$$" || true)
+        kill "$bus" 2>/dev/null || true
+        if [ -n "$services" ]; then
+            # shellcheck disable=SC2086 # one process a word
+            kill $services 2>/dev/null || true
+        fi
+        # shellcheck disable=SC2086
+        wait_gone "$bus" $services
+    fi
     bus=
     [ -z "$server" ] || kill "$server" 2>/dev/null || true
     [ -z "$server" ] || wait "$server" 2>/dev/null || true
