@@ -52,8 +52,7 @@ void TForm1::IsSdKnownClick() {
     const bool known = IsSdKnown->isChecked();
     setResultEdit(FValueEdit, !known);
     setResultEdit(ProbFEdit, !known);
-    const std::string_view label = meandiff::form::StatisticLabel(known);
-    Label9->setText(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
+    Label9->setText(QString::fromUtf8(meandiff::form::StatisticLabel(known)));
     TValueEdit->setAccessibleName(Label9->text());
     setResultEdit(DegFreeEdit, !known);
 }

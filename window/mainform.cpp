@@ -65,19 +65,17 @@ QLabel* label(const QString& caption, int x, int y, QWidget* parent) {
     return l;
 }
 
-QString fromView(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
 QStringList items(std::span<const std::string_view> texts) {
     QStringList list;
     for (const std::string_view text : texts)
-        list << fromView(text);
+        list << QString::fromUtf8(text);
     return list;
 }
 
 NumberField* inputEdit(int x, int y, QWidget* parent) {
     auto* e = new NumberField(parent);
     e->setGeometry(x, y, 121, 20);
-    e->setText(fromView(meandiff::form::InitialInput));
+    e->setText(QString::fromUtf8(meandiff::form::InitialInput));
     return e;
 }
 
@@ -185,7 +183,7 @@ void TForm1::createControls() {
     FValueEdit = resultEdit(256, QStringLiteral("2標本の分散の比"), client);
     Label8 = label(QStringLiteral("確率"), 24, 280, client);
     ProbFEdit = resultEdit(280, QStringLiteral("Fが上の値よりも大きくなる確率"), client);
-    Label9 = label(fromView(meandiff::form::StatisticLabel(false)), 24, 312, client);
+    Label9 = label(QString::fromUtf8(meandiff::form::StatisticLabel(false)), 24, 312, client);
     TValueEdit = resultEdit(312, QStringLiteral("確率変数の値"), client);
     Label10 = label(QStringLiteral("自由度"), 24, 336, client);
     DegFreeEdit = resultEdit(336, QStringLiteral("ｔはこの自由度のｔ分布に従う"), client);
@@ -195,7 +193,8 @@ void TForm1::createControls() {
     ConclusionBox = new QGroupBox(QStringLiteral("結論"), client);
     ConclusionBox->setGeometry(216, 248, 193, 137);
     ConclusionBox->setFocusPolicy(Qt::NoFocus);
-    ConclusionLabel = new TConclusionLabel(fromView(meandiff::form::InitialConclusion), ConclusionBox);
+    ConclusionLabel =
+        new TConclusionLabel(QString::fromUtf8(meandiff::form::InitialConclusion), ConclusionBox);
     ConclusionLabel->setGeometry(16, 24, 161, 97);
 
     // What a screen reader says of each edit: which sample and which quantity, and for a result its
@@ -258,7 +257,7 @@ void TForm1::createMenu() {
 void TForm1::setTabOrder() {
     QList<QWidget*> order;
     for (const std::string_view name : meandiff::form::TabOrder) {
-        QWidget* stop = findChild<QWidget*>(fromView(name));
+        QWidget* stop = findChild<QWidget*>(QString::fromUtf8(name));
         Q_ASSERT(stop);
         if (auto* group = dynamic_cast<RadioGroup*>(stop))
             for (int i = 0; i < group->count(); ++i)
@@ -419,7 +418,7 @@ void TForm1::showResultTexts(const meandiff::ResultTexts& texts) {
 
 // What a control shows: an edit's text, a label's caption, a radio group's chosen item.
 QString TForm1::shownText(std::string_view control) const {
-    const QWidget* w = findChild<const QWidget*>(fromView(control));
+    const QWidget* w = findChild<const QWidget*>(QString::fromUtf8(control));
     if (const auto* edit = qobject_cast<const QLineEdit*>(w))
         return edit->text();
     if (const auto* caption = qobject_cast<const QLabel*>(w))
@@ -435,7 +434,7 @@ void TForm1::CopyToClip() {
     for (const meandiff::form::ReportText& item : meandiff::form::ReportTexts)
         *meandiff::ClipboardText(texts, item.name) = shownText(item.control).toStdString();
     Clip->SetAsText(fromStd(meandiff::MakeClipboardReport(texts)));
-    MessageDlg(fromView(meandiff::form::CopiedMessage), TMsgDlgType::mtInformation);
+    MessageDlg(QString::fromUtf8(meandiff::form::CopiedMessage), TMsgDlgType::mtInformation);
 }
 
 void TForm1::ShowHelp() {
