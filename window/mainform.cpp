@@ -31,7 +31,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStyle>
@@ -314,12 +313,8 @@ void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!event->spontaneous()) {
         // No larger than the work area less the frame, as soon as the frame is known.
-        CentreOnScreen(this, [this](const QMargins& frame) {
-            const QRect screen = this->screen()->availableGeometry().isEmpty()
-                                     ? this->screen()->geometry()
-                                     : this->screen()->availableGeometry();
-            FitInto(screen.size().shrunkBy(frame));
-        });
+        CentreOnScreen(this,
+                       [this](const QMargins& frame) { FitInto(WorkArea(screen()).size().shrunkBy(frame)); });
         // As if tabbed into: the "0" is selected, so typing replaces it.
         keys_->enterAsByTab(NSamples1);
     }

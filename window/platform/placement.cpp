@@ -228,13 +228,10 @@ void PlaceCentredWithFrame(QWidget* window, const QRect& area, const QMargins& f
     QScreen* screen = QGuiApplication::screenAt(area.center());
     if (!screen)
         screen = window->screen();
-    QRect workArea = screen->availableGeometry();
-    if (workArea.isEmpty())
-        workArea = screen->geometry();
     // Placed by the window's own rectangle, inside the frame, which the window manager keeps where it
     // is asked to put it. (move() would place the frame where Qt knows one, and Qt's frame is the
     // one this placement does not trust.)
-    window->setGeometry(CentredGeometry(window->size(), frame, area, workArea));
+    window->setGeometry(CentredGeometry(window->size(), frame, area, WorkArea(screen)));
 }
 
 void PlaceCentred(QWidget* window, const QRect& area, const FrameFit& fit) {
@@ -252,11 +249,13 @@ void PlaceCentred(QWidget* window, const QRect& area, const FrameFit& fit) {
 #endif
 }
 
+QRect WorkArea(const QScreen* screen) {
+    const QRect available = screen->availableGeometry();
+    return available.isEmpty() ? screen->geometry() : available;
+}
+
 void CentreOnScreen(QWidget* window, const FrameFit& fit) {
-    QScreen* screen = window->screen();
-    PlaceCentred(window,
-                 screen->availableGeometry().isEmpty() ? screen->geometry() : screen->availableGeometry(),
-                 fit);
+    PlaceCentred(window, WorkArea(window->screen()), fit);
 }
 
 void CentreOnWindow(QWidget* window, QWidget* owner) { PlaceCentred(window, FrameOnScreen(owner)); }

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QScreen;
 class QWidget;
 
 // Where the program's windows open, as the original platform placed its forms: centred on the
@@ -41,6 +42,10 @@ void PlaceCentred(QWidget* window, const QRect& area, const FrameFit& fit = {});
 // centred on area within workArea, as above.
 void PlaceCentredWithFrame(QWidget* window, const QRect& area, const QMargins& frame);
 QRect CentredGeometry(const QSize& size, const QMargins& frame, const QRect& area, const QRect& workArea);
+
+// The work area of a screen, the screen less its panels and docks: the whole screen where the
+// system tells none.
+QRect WorkArea(const QScreen* screen);
 
 // Centred on the work area of the window's screen (the main window, the message boxes, the About
 // box), or on the frame of the window it belongs to (the progress box, the help viewer).
