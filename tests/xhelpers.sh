@@ -1,18 +1,7 @@
 # Helpers for scripts that drive meandiff in an X server; sourced, not run.
 
 source "${BASH_SOURCE[0]%/*}/fail.sh"
-
-# Every wait polls until its condition holds: no fixed sleeps. It gives up after 30 seconds on a
-# quiet machine, MEANDIFF_TEST_SLOWNESS times that where the machine is slower (CTest passes the
-# build's setting on).
-wait_limit=$((30 * ${MEANDIFF_TEST_SLOWNESS:-1}))
-wait_until() {
-    local deadline=$((SECONDS + wait_limit))
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.05
-    done
-}
+source "${BASH_SOURCE[0]%/*}/wait.sh"
 
 # The program's visible window with this title. The title is read from _NET_WM_NAME, always UTF-8:
 # under a locale the system does not have, Qt writes the older WM_NAME in Latin-1.

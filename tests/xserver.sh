@@ -20,8 +20,7 @@ export WINDOW_MANAGER=${manager:-none}
 screen=$1
 shift
 
-# The waits' limit: 30 seconds on a quiet machine, MEANDIFF_TEST_SLOWNESS times that on a slower one.
-limit=$((30 * ${MEANDIFF_TEST_SLOWNESS:-1}))
+source "${BASH_SOURCE[0]%/*}/wait.sh"
 
 dir=$(mktemp -d)
 server=
@@ -37,13 +36,11 @@ log() {
     cat "$dir/xvfb.log" >&2 || true
 }
 
-# Waits, within the time limit, for processes that are not our children to end.
-wait_gone() {
-    local pid deadline=$((SECONDS + limit))
+# Whether none of these processes runs any more: a wait for processes that are not our children.
+ended() {
+    local pid
     for pid in "$@"; do
-        while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
-            sleep 0.05
-        done
+        ! kill -0 "$pid" 2>/dev/null || return 1
     done
 }
 
@@ -66,7 +63,7 @@ stop_server() {
             kill $services 2>/dev/null || true
         fi
         # shellcheck disable=SC2086
-        wait_gone "$bus" $services
+        wait_until ended "$bus" $services || true
     fi
     bus=
     [ -z "$server" ] || kill "$server" 2>/dev/null || true
@@ -76,7 +73,7 @@ stop_server() {
 
 # Starts a server and waits until our client gets in; on failure, says why and leaves no server.
 start_server() {
-    local cookie deadline
+    local cookie
     rm -f "$dir/display" "$dir/server" "$dir/client"
     cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
     # The server takes every cookie of its file whatever display number the entry names.
@@ -88,20 +85,17 @@ start_server() {
     server=$!
 
     # Xvfb writes the number when it is ready for clients.
-    deadline=$((SECONDS + limit))
-    until [ -s "$dir/display" ]; do
-        if ! kill -0 "$server" 2>/dev/null; then
-            log "Xvfb ended before it was ready"
-            server=
-            return 1
-        fi
-        if [ "$SECONDS" -ge "$deadline" ]; then
-            log "Xvfb not ready after $limit s"
-            stop_server
-            return 1
-        fi
-        sleep 0.05
-    done
+    ready_or_ended() { [ -s "$dir/display" ] || ended "$server"; }
+    if ! wait_until ready_or_ended; then
+        log "Xvfb not ready after $wait_limit s"
+        stop_server
+        return 1
+    fi
+    if [ ! -s "$dir/display" ]; then
+        log "Xvfb ended before it was ready"
+        server=
+        return 1
+    fi
 
     export XAUTHORITY=$dir/client DISPLAY=:$(tr -d '\n' <"$dir/display")
     xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie" 2>/dev/null
@@ -141,15 +135,13 @@ if [ -n "$manager" ]; then
         "$manager" >"$dir/wm.log" 2>&1 &
     fi
     wm=$!
-    deadline=$((SECONDS + limit))
-    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-        if ! kill -0 "$wm" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
-            echo "xserver.sh: $manager did not start" >&2
-            cat "$dir/wm.log" >&2
-            exit 1
-        fi
-        sleep 0.05
-    done
+    announced() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+    announced_or_ended() { announced || ended "$wm"; }
+    if ! wait_until announced_or_ended || ! announced; then
+        echo "xserver.sh: $manager did not start" >&2
+        cat "$dir/wm.log" >&2
+        exit 1
+    fi
 fi
 
 status=0
