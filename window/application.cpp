@@ -1,7 +1,6 @@
 #include "window/application.h"
 
 #include "engine/texts/errortexts.h"
-#include "engine/texts/numtext.h"
 #include "window/platform/helpviewer.h"
 #include "window/platform/messagedlg.h"
 

@@ -1,6 +1,5 @@
 #include "window/platform/placement.h"
 
-#include <QEvent>
 #include <QGuiApplication>
 #include <QMargins>
 #include <QPointer>
