@@ -51,7 +51,6 @@ export class Calculation {
     // or to {outcome: 'cancelled'} once cancel() ends it. onProgress(done, toDo) hears how far its sums
     // have come.
     run(request, onProgress) {
-        if (!this.worker) return Promise.resolve(JSON.parse(this.engine.exchange(request)));
         return new Promise((resolve) => {
             this.finish = resolve;
             // A worker that failed in itself (out of memory, say) is replaced; the run reports the
@@ -72,6 +71,7 @@ export class Calculation {
                     };
                     worker.postMessage(request);
                 },
+                // No worker started, or none got the engine going: the page's engine answers.
                 () => {
                     this.finish = null;
                     resolve(JSON.parse(this.engine.exchange(request)));
