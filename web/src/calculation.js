@@ -9,11 +9,12 @@
 
 export class Calculation {
     // script: the worker's script (a Blob of it, so that every worker is this page's release); module:
-    // the compiled engine; engine: the page's own, for a browser that allows no worker.
-    constructor(script, module, engine) {
+    // the compiled engine. The page sets engine to its own once it is there, for a browser that
+    // allows no worker.
+    constructor(script, module) {
         this.script = script;
         this.module = module;
-        this.engine = engine;
+        this.engine = null;
         this.finish = null;
         this.spawn();
     }
