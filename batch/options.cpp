@@ -2,7 +2,6 @@
 
 #include "batch/cells.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 

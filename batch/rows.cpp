@@ -1,7 +1,6 @@
 #include "batch/rows.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 
 namespace meandiff::batch {
