@@ -115,10 +115,10 @@ Encoding Encoding::Named(const std::string& given) {
     for (const auto& [to, from] : {std::pair{"UTF-8", name.c_str()}, std::pair{name.c_str(), "UTF-8"}}) {
         const iconv_t cd = iconv_open(to, from);
         if (cd == reinterpret_cast<iconv_t>(-1))
-            throw UsageError({"--encoding: iconv does not know the encoding '" + given +
-                                  "' (iconv -l lists every name it knows)",
-                              "--encoding: iconv は文字コード '" + given +
-                                  "' を知りません (iconv -l ですべての名前が表示されます)"});
+            throw CommandLineError({"--encoding: iconv does not know the encoding '" + given +
+                                        "' (iconv -l lists every name it knows)",
+                                    "--encoding: iconv は文字コード '" + given +
+                                        "' を知りません (iconv -l ですべての名前が表示されます)"});
         iconv_close(cd);
     }
     return Encoding(name, readsByCells(name) ? Way::ByCells : Way::Whole);

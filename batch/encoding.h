@@ -53,8 +53,8 @@ public:
     static const Encoding Cp932;
 
     // The encoding of a name, as iconv knows it; the usual names of UTF-8 and of Excel's Shift_JIS
-    // (cp932, shift_jis, sjis, windows-31j) are UTF-8 and CP932. Raises UsageError for a name iconv
-    // does not know.
+    // (cp932, shift_jis, sjis, windows-31j) are UTF-8 and CP932. Raises CommandLineError (the name
+    // is --encoding's) for a name iconv does not know.
     static Encoding Named(const std::string& name);
 
     bool isUtf8() const { return way_ == Way::Utf8; }

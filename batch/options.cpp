@@ -2,7 +2,6 @@
 
 #include "batch/cells.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -98,11 +97,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
                 throw mustBe("--decimal", "'.' or ','", "'.' または ','");
             o.decimal = (*v)[0];
         } else if (auto encoding = valueOf("--encoding")) {
-            try {
-                o.encoding = Encoding::Named(*encoding);
-            } catch (const UsageError& e) {
-                throw CommandLineError({e.text(Language::English), e.text(Language::Japanese)});
-            }
+            o.encoding = Encoding::Named(*encoding);
         } else if (auto names = valueOf("--columns")) {
             readColumnNames(*names, o.columnNames);
         } else if (auto known = valueOf("--known-sd")) {

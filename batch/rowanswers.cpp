@@ -107,21 +107,11 @@ RowInputs RowCalculator::read(const RowCells& cells, RowChoices& choices) {
     return in;
 }
 
-// The window's test, where it has one for the row's level and mu; a run that stops, or a row it has
-// no test for, says why in error.
-std::optional<WindowAnswers> RowCalculator::runWindowsTest(const RowInputs& in, LongRunWatcher* watcher,
+// The window's test of a row whose level is the window's level item level and whose mu is 0; a run
+// that stops says why in error.
+std::optional<WindowAnswers> RowCalculator::runWindowsTest(const RowInputs& in, std::string_view level,
+                                                           LongRunWatcher* watcher,
                                                            std::optional<Message>& error) {
-    const std::optional<std::string_view> level = windowsLevel(in.level);
-    if (!level) {
-        error = Message{"the window tests at the levels 0.05 and 0.01 only",
-                        "ウィンドウの検定の有意水準は 0.05 と 0.01 だけです"};
-        return std::nullopt;
-    }
-    if (in.mu != 0) {
-        error = Message{"the window tests a difference of 0 only (mu 0)",
-                        "ウィンドウの検定は差が 0 (mu 0) のときだけです"};
-        return std::nullopt;
-    }
     // Sums grow with the sizes: a long row is run under a control that the watcher follows.
     const bool isLong = watcher && IsLongRow(in.n1, in.n2, in.knownSd);
     RunControl control;
@@ -135,7 +125,7 @@ std::optional<WindowAnswers> RowCalculator::runWindowsTest(const RowInputs& in, 
                 watcher->end();
         }
     } endWatch{isLong ? watcher : nullptr};
-    WindowChoices choices{std::string(*level), in.twoSided, in.knownSd};
+    WindowChoices choices{std::string(level), in.twoSided, in.knownSd};
     RunReport report = RunAndReport(record_, choices, numbers_, isLong ? &control : nullptr);
     switch (report.end) {
     case RunReport::End::Done:
@@ -173,11 +163,19 @@ RowAnswers RowCalculator::answers(const RowCells& cells, LongRunWatcher* watcher
         return a;
     }
     if (rules_.windowAnswers) {
-        a.window = runWindowsTest(in, watcher, a.error);
         // A run that stopped is the row's failure; a level or mu the window has no test for is one
         // only where no standard answers stand in.
-        const bool windowHasTest = windowsLevel(in.level) && in.mu == 0;
-        a.failed = !a.window && (windowHasTest || !rules_.standardAnswers);
+        const std::optional<std::string_view> level = windowsLevel(in.level);
+        if (level && in.mu == 0) {
+            a.window = runWindowsTest(in, *level, watcher, a.error);
+            a.failed = !a.window;
+        } else {
+            a.error = !level ? Message{"the window tests at the levels 0.05 and 0.01 only",
+                                       "ウィンドウの検定の有意水準は 0.05 と 0.01 だけです"}
+                             : Message{"the window tests a difference of 0 only (mu 0)",
+                                       "ウィンドウの検定は差が 0 (mu 0) のときだけです"};
+            a.failed = !rules_.standardAnswers;
+        }
     }
     if (rules_.standardAnswers) {
         const std::optional<double> probF = ProbFExact(in);

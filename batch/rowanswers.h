@@ -120,8 +120,8 @@ public:
 private:
     RowInputs read(const RowCells& cells, RowChoices& choices);
     double readInput(std::string_view cell, InputField input, Column column);
-    std::optional<WindowAnswers> runWindowsTest(const RowInputs& in, LongRunWatcher* watcher,
-                                                std::optional<Message>& error);
+    std::optional<WindowAnswers> runWindowsTest(const RowInputs& in, std::string_view level,
+                                                LongRunWatcher* watcher, std::optional<Message>& error);
 
     const RowRules rules_;
     const NumberFormat numbers_; // the table's decimal sign, as the window takes the user's

@@ -1,7 +1,6 @@
 #include "batch/rows.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 
 namespace meandiff::batch {
@@ -62,17 +61,17 @@ std::string ErrorCellText(const Message& message, Language language, CellCodec& 
     return text;
 }
 
-// A cell the run reads, in UTF-8 (in storage where it had to be converted).
-std::string_view RowRunner::utf8(std::span<const std::string_view> fields, Column c, std::string& storage) {
-    return codec_.utf8(fields[static_cast<std::size_t>(setup_.columns.at(c))], storage);
+// A cell the run reads, in UTF-8 (in the column's storage where it had to be converted).
+std::string_view RowRunner::utf8(std::span<const std::string_view> fields, Column c) {
+    return codec_.utf8(fields[static_cast<std::size_t>(setup_.columns.at(c))],
+                       decoded_[static_cast<std::size_t>(c)]);
 }
 
 // A cell of an optional column, absent where the table has no such column.
-std::optional<std::string_view> RowRunner::optionalUtf8(std::span<const std::string_view> fields, Column c,
-                                                        std::string& storage) {
+std::optional<std::string_view> RowRunner::optionalUtf8(std::span<const std::string_view> fields, Column c) {
     if (setup_.columns.at(c) < 0)
         return std::nullopt;
-    return utf8(fields, c, storage);
+    return utf8(fields, c);
 }
 
 // The answers' columns: the window's (empty where absent), the error, the standard ones.
@@ -120,11 +119,10 @@ RowOutcome RowRunner::run(std::span<const std::string_view> fields, std::span<co
     } else {
         RowCells cells;
         for (std::size_t i = 0; i < cells.inputs.size(); ++i)
-            cells.inputs[i] = utf8(fields, static_cast<Column>(i), decoded_[i]);
-        cells.choices = {optionalUtf8(fields, KnownSd, decoded_[6]), optionalUtf8(fields, Level, decoded_[7]),
-                         optionalUtf8(fields, Sided, decoded_[8]),
-                         optionalUtf8(fields, Alternative, decoded_[9]),
-                         optionalUtf8(fields, Mu, decoded_[10])};
+            cells.inputs[i] = utf8(fields, static_cast<Column>(i));
+        cells.choices = {optionalUtf8(fields, KnownSd), optionalUtf8(fields, Level),
+                         optionalUtf8(fields, Sided), optionalUtf8(fields, Alternative),
+                         optionalUtf8(fields, Mu)};
         // The watch follows the row's long run, if any, under the row's line.
         struct Watcher final : LongRunWatcher {
             RowWatch& watch;

@@ -7,6 +7,7 @@
 #include "batch/rowanswers.h"
 #include "batch/table.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -63,15 +64,15 @@ public:
                    long line, std::string& out, RowWatch* watch);
 
 private:
-    std::string_view utf8(std::span<const std::string_view> fields, Column c, std::string& storage);
-    std::optional<std::string_view> optionalUtf8(std::span<const std::string_view> fields, Column c,
-                                                 std::string& storage);
+    std::string_view utf8(std::span<const std::string_view> fields, Column c);
+    std::optional<std::string_view> optionalUtf8(std::span<const std::string_view> fields, Column c);
     void appendAnswers(std::string& out, const RowAnswers& answers);
 
     const RowSetup& setup_;
     RowCalculator calculator_;
     CellCodec codec_;
-    std::array<std::string, 11> decoded_; // where a cell the run reads had to be converted to UTF-8
+    // For each column the run reads, where its cell had to be converted to UTF-8.
+    std::array<std::string, ColumnCount> decoded_;
 };
 
 } // namespace meandiff::batch

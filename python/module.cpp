@@ -221,8 +221,10 @@ py::array words(const python::TableAnswers::Codes& codes, const std::array<const
     return array;
 }
 
-constexpr std::array<const char*, 3> TestNames{"z", "pooled", "welch"};
-constexpr std::array<const char*, 2> VerdictWords{"not rejected", "rejected"};
+// The words of the codes a table's answers hold, 1 + the test kind and 1 + rejected: the batch's own.
+const std::array<const char*, 3> TestNames{batch::TestName(TestKind::Z), batch::TestName(TestKind::Pooled),
+                                           batch::TestName(TestKind::Welch)};
+const std::array<const char*, 2> VerdictWords{batch::VerdictWord(false), batch::VerdictWord(true)};
 
 // The answer columns of a table's rows, by their names in the batch's order. columns holds an array
 // for each known column the frame has (a required one always), None for the others.

@@ -1,5 +1,6 @@
 #include "python/tablerun.h"
 
+#include "batch/progress.h"
 #include "engine/stats/runcontrol.h"
 
 #include <algorithm>
@@ -26,30 +27,16 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 std::uint8_t testCode(TestKind test) { return static_cast<std::uint8_t>(1 + static_cast<int>(test)); }
 std::uint8_t verdictCode(bool rejected) { return rejected ? 2 : 1; }
 
-// One thread's long run, where it has one, for an interrupt to cancel.
+// One thread's long run, where it has one, for an interrupt to cancel: the batch's watch of a
+// worker's long row, which a table's rows need no line for.
 class Watch final : public batch::LongRunWatcher {
 public:
-    void begin(RunControl& control) override {
-        const std::lock_guard lock(mutex_);
-        control_ = &control;
-        if (cancelled_)
-            control.cancel();
-    }
-    void end() override {
-        const std::lock_guard lock(mutex_);
-        control_ = nullptr;
-    }
-    void cancel() {
-        const std::lock_guard lock(mutex_);
-        cancelled_ = true;
-        if (control_)
-            control_->cancel();
-    }
+    void begin(RunControl& control) override { watch_.begin(0, control); }
+    void end() override { watch_.end(); }
+    void cancel() { watch_.cancel(); }
 
 private:
-    std::mutex mutex_;
-    RunControl* control_ = nullptr;
-    bool cancelled_ = false;
+    batch::RowWatch watch_;
 };
 
 // What the threads share: the rows still to take, and whether to stop.

@@ -38,14 +38,8 @@ std::string error(std::string_view what) { return JsonObject().text("error", wha
 // The number format of the page that sent the request: its decimal separator, "." where it states
 // none. Each request states it, so neither engine, the page's or the worker's, keeps one.
 NumberFormat formatOf(const JsonValue& call) {
-    const JsonValue* separator = call.member("separator");
-    return separator && separator->string() ? NumberFormat::WithSeparator(*separator->string())
-                                            : ProgramFormat;
-}
-
-const std::string* textOf(const JsonValue& call, std::string_view name) {
-    const JsonValue* v = call.member(name);
-    return v ? v->string() : nullptr;
+    const std::string* separator = textOf(call, "separator");
+    return separator ? NumberFormat::WithSeparator(*separator) : ProgramFormat;
 }
 
 std::string inputs() {

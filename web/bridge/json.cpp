@@ -300,6 +300,11 @@ const JsonValue* JsonValue::member(std::string_view name) const {
     return nullptr;
 }
 
+const std::string* textOf(const JsonValue& object, std::string_view name) {
+    const JsonValue* v = object.member(name);
+    return v ? v->string() : nullptr;
+}
+
 void appendJsonString(std::string& out, std::string_view text) {
     out += '"';
     for (const char c : text) {

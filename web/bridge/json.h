@@ -44,6 +44,9 @@ private:
     std::vector<JsonValue> values_;  // an object's member values, or an array's items
 };
 
+// The string member of that name of an object; nothing where it has none, or it is no string.
+const std::string* textOf(const JsonValue& object, std::string_view name);
+
 // text as a JSON string: quotes, backslashes and control characters escaped, every other byte as it
 // is, so UTF-8 stays UTF-8.
 void appendJsonString(std::string& out, std::string_view text);

@@ -9,11 +9,12 @@
 
 export class Calculation {
     // script: the worker's script (a Blob of it, so that every worker is this page's release); module:
-    // the compiled engine; engine: the page's own, for a browser that allows no worker.
-    constructor(script, module, engine) {
+    // the compiled engine. The page sets engine to its own once it is there, for a browser that
+    // allows no worker.
+    constructor(script, module) {
         this.script = script;
         this.module = module;
-        this.engine = engine;
+        this.engine = null;
         this.finish = null;
         this.spawn();
     }
@@ -51,7 +52,6 @@ export class Calculation {
     // or to {outcome: 'cancelled'} once cancel() ends it. onProgress(done, toDo) hears how far its sums
     // have come.
     run(request, onProgress) {
-        if (!this.worker) return Promise.resolve(JSON.parse(this.engine.exchange(request)));
         return new Promise((resolve) => {
             this.finish = resolve;
             // A worker that failed in itself (out of memory, say) is replaced; the run reports the
@@ -72,6 +72,7 @@ export class Calculation {
                     };
                     worker.postMessage(request);
                 },
+                // No worker started, or none got the engine going: the page's engine answers.
                 () => {
                     this.finish = null;
                     resolve(JSON.parse(this.engine.exchange(request)));

@@ -1,7 +1,8 @@
 // The main window: six input fields, the three choices, the commands, the results and the conclusion.
 // The engine decides every number, text and check, and describes the form (its order, its report's
-// texts, the texts it starts with, its timings); this module lays nothing out and computes nothing. It holds the window's controls and runs its commands; its fields and focus, and its keys
-// and presses, are routed by the two helpers it owns.
+// texts, the texts it starts with, its timings); this module lays nothing out and computes nothing.
+// It holds the window's controls and runs its commands; its fields and focus, and its keys and
+// presses, are routed by the two helpers it owns.
 import { writeClipboard } from './clipboard.js';
 import { aboutBox, copyBox, generalError, messageDlg, ProgressBox, screenText } from './dialogs.js';
 import { errorText } from './engine.js';
@@ -9,7 +10,6 @@ import { checked, Fields } from './fields.js';
 import { KeyRouter } from './keys.js';
 import { Layout } from './layout.js';
 import { MenuBar } from './menu.js';
-
 
 const $ = (id) => document.getElementById(id);
 

@@ -123,17 +123,9 @@ export class KeyRouter {
         // An edit pressed into gets its text selected, as by Tab; the page stays where it is. A
         // press in the edit that has the focus puts the caret where it lands, but for the first
         // press in the field the window started in.
-        const selects = isTextInput(target) && event.button === 0;
-        const untouched = this.fields.untouched === target;
+        const selects = isTextInput(target) && event.button === 0 && (target !== from || this.fields.untouched === target);
         this.fields.untouched = null;
-        if (target === from) {
-            if (untouched && selects) {
-                event.preventDefault();
-                this.fields.enter(target, { preventScroll: true });
-            }
-            return;
-        }
-        const refusal = this.fields.isField(from) ? this.fields.checkBeforePress(from) : null;
+        const refusal = target !== from && this.fields.isField(from) ? this.fields.checkBeforePress(from) : null;
         if (!refusal) {
             if (selects) {
                 event.preventDefault();

@@ -36,7 +36,7 @@ async function start() {
     // Every worker from this text, so that one started after a cancelled run is of this page's
     // release whatever the server or the cache hold by then.
     const script = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
-    const calculation = new Calculation(script, module, null);
+    const calculation = new Calculation(script, module);
     const engine = await createEngine(self.createMeandiffEngine, module);
     calculation.engine = engine;
     performance.mark('meandiff-engine');

@@ -13,25 +13,19 @@
 
 #include <algorithm>
 #include <string>
-#include <string_view>
 
 namespace {
 
 using namespace meandiff;
 using web::JsonObject;
 using web::JsonValue;
+using web::textOf;
 
 // The bridge's answer to a request, as the page gets it.
 JsonValue call(const std::string& request) {
     std::copy(request.begin(), request.end(), md_request(request.size()));
     const char* answer = md_call(request.size());
     return JsonValue::parse({answer, md_answer_size()}).value();
-}
-
-// A text member of an answer; nothing where it is null or missing.
-const std::string* textOf(const JsonValue& answer, std::string_view name) {
-    const JsonValue* v = answer.member(name);
-    return v ? v->string() : nullptr;
 }
 
 class BridgeCalculator : public rows::Calculator {

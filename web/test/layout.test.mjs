@@ -60,6 +60,16 @@ async function calculate(page, example) {
     await settle(page);
 }
 
+// The About box, opened by keys: Alt, over to Help, its last item.
+async function openAbout(page) {
+    await alt(page);
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#AboutBox[open]');
+}
+
 // The page's targets where a tap can reach them now (an open box, or else the page) that are less
 // than 44 x 44; a check box or radio button counts with its caption, which takes the tap too.
 const smallTargets = (page) =>
@@ -122,12 +132,7 @@ inEachBrowser((b) => {
                     return cut;
                 }, LongestText);
                 seen.push({ spacing, longest: cut });
-                await alt(page);
-                await page.keyboard.press('ArrowRight');
-                await page.keyboard.press('Enter');
-                await page.keyboard.press('ArrowUp');
-                await page.keyboard.press('Enter');
-                await page.waitForSelector('#AboutBox[open]');
+                await openAbout(page);
                 seen.push({ spacing, box: 'AboutBox', faults: await layoutFaults(page) });
                 await page.keyboard.press('Escape');
             };
@@ -192,12 +197,7 @@ inEachBrowser((b) => {
             await page.waitForSelector('#CopyBox[open]');
             await note('the report to copy');
             await page.keyboard.press('Escape');
-            await alt(page);
-            await page.keyboard.press('ArrowRight');
-            await page.keyboard.press('Enter');
-            await page.keyboard.press('ArrowUp');
-            await page.keyboard.press('Enter');
-            await page.waitForSelector('#AboutBox[open]');
+            await openAbout(page);
             await note('the About box');
             await page.keyboard.press('Escape');
             await fromTheStart(page);
